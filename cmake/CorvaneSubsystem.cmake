@@ -1,0 +1,25 @@
+# corvane_subsystem(NAME [OBJECT] SOURCES ... DEPENDS ...)
+# Makes the library corvane_NAME of one subsystem directory. Subsystems are linked into
+# libcorvane.so, so each is position independent and hidden by default. OBJECT is for the
+# front-end directories that define exported C functions: their objects go into the shared
+# library whole, whether or not anything inside the library calls them.
+function(corvane_subsystem name)
+  cmake_parse_arguments(ARG "OBJECT" "" "SOURCES;DEPENDS" ${ARGN})
+  if(ARG_OBJECT)
+    add_library(corvane_${name} OBJECT ${ARG_SOURCES})
+  else()
+    add_library(corvane_${name} STATIC ${ARG_SOURCES})
+  endif()
+  target_include_directories(corvane_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+  target_compile_definitions(corvane_${name} PUBLIC CORVANE_BUILDING)
+  target_link_libraries(corvane_${name} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+# corvane_gtest(NAME SOURCES ... DEPENDS ...)
+# One GoogleTest program whose tests CTest runs one by one.
+function(corvane_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
