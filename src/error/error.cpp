@@ -72,3 +72,15 @@ void writeErrorLine(const std::string& line) {
 void reportInternalError(const std::string& detail) { writeErrorLine("Internal error: " + detail); }
 
 }  // namespace corvane::front
+
+namespace corvane::front {
+
+void reportNullArgument(const char* function, const char* argument) {
+  writeErrorLine(std::string(function) + ": " + argument + " is NULL");
+}
+
+void reportFailure(const Failure& failure) {
+  if (failure.kind() == ErrorKind::InternalError) reportInternalError(failure.detail());
+}
+
+}  // namespace corvane::front
