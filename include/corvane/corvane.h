@@ -60,7 +60,8 @@ CORVANE_API TResult wrapper_start_main(CorvaneWrapper *w, const char *project);
 
 /* --- Values and value objects ---------------------------------------------------------- */
 
-/* New String value holding a copy of the UTF-8 text; free_value. NULL for a NULL text. */
+/* New String value holding a copy of the UTF-8 text; free_value. NULL for a NULL text or one
+ * that is not valid UTF-8 (an internal failure, described on standard error). */
 CORVANE_API Value *string_value(const char *text);
 /* New Long value; free_value. */
 CORVANE_API Value *long_value(int64_t v);
@@ -71,7 +72,8 @@ CORVANE_API Value *boolean_value(bool v);
 /* New Binary value holding a copy of `count` bytes (none when count is 0); free_value. */
 CORVANE_API Value *binary_value(const uint8_t *bytes, size_t count);
 /* New Array value holding deep copies of the `count` value objects, in order; the caller keeps
- * and frees the originals; free_value. NULL when `items` is NULL and count is not 0. */
+ * and frees the originals; free_value. NULL when `items` is NULL and count is not 0, or when
+ * one of the items is NULL. */
 CORVANE_API Value *array_value(ValueObject *const *items, size_t count);
 /* Deep copy of a value; free_value. NULL for NULL. */
 CORVANE_API Value *clone_value(const Value *v);

@@ -11,11 +11,11 @@
 namespace corvane::front {
 
 // Reports a NULL argument of an exported function on standard error.
-void reportNullArgument(const char* function, const char* argument);
+void reportNullArgument(const char* function, const char* argument) noexcept;
 
 // Reports an internal failure as "Internal error: " + detail; the other kinds speak through
 // their result code alone.
-void reportFailure(const Failure& failure);
+void reportFailure(const Failure& failure) noexcept;
 
 // Runs the body of a TResult function: its result, or the code of the failure it threw.
 template <typename Body>

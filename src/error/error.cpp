@@ -63,23 +63,39 @@ ResultCode Failure::resultCode() const noexcept {
   return ResultCode::Internal;
 }
 
-void writeErrorLine(const std::string& line) {
-  const std::string withNewline = line + "\n";
-  std::fwrite(withNewline.data(), 1, withNewline.size(), stderr);
+void writeErrorLine(const std::string& line) noexcept {
+  // Called from catch handlers at the C boundary: it must not throw, even when out of memory.
+  try {
+    const std::string withNewline = line + "\n";
+    std::fwrite(withNewline.data(), 1, withNewline.size(), stderr);
+  } catch (...) {
+    std::fputs(line.c_str(), stderr);
+    std::fputc('\n', stderr);
+  }
   std::fflush(stderr);
 }
 
-void reportInternalError(const std::string& detail) { writeErrorLine("Internal error: " + detail); }
+void reportInternalError(const std::string& detail) noexcept {
+  try {
+    writeErrorLine("Internal error: " + detail);
+  } catch (...) {
+    writeErrorLine(detail);
+  }
+}
 
 }  // namespace corvane::front
 
 namespace corvane::front {
 
-void reportNullArgument(const char* function, const char* argument) {
-  writeErrorLine(std::string(function) + ": " + argument + " is NULL");
+void reportNullArgument(const char* function, const char* argument) noexcept {
+  try {
+    writeErrorLine(std::string(function) + ": " + argument + " is NULL");
+  } catch (...) {
+    writeErrorLine(argument);
+  }
 }
 
-void reportFailure(const Failure& failure) {
+void reportFailure(const Failure& failure) noexcept {
   if (failure.kind() == ErrorKind::InternalError) reportInternalError(failure.detail());
 }
 

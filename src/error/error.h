@@ -65,10 +65,10 @@ class Failure : public std::exception {
 };
 
 // Writes "Internal error: " + detail and a line feed to standard error.
-void reportInternalError(const std::string& detail);
+void reportInternalError(const std::string& detail) noexcept;
 
 // Writes one line (the text and a line feed) to standard error in a single write, so lines of
 // concurrent threads never interleave.
-void writeErrorLine(const std::string& line);
+void writeErrorLine(const std::string& line) noexcept;
 
 }  // namespace corvane::front
