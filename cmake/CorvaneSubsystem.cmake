@@ -22,11 +22,15 @@ function(corvane_subsystem name)
   target_link_libraries(corvane_${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# corvane_gtest(NAME SOURCES ... DEPENDS ...)
-# One GoogleTest program whose tests CTest runs one by one.
+# corvane_gtest(NAME SOURCES ... DEPENDS ... [LABELS ...])
+# One GoogleTest program whose tests CTest runs one by one. The label "concurrency" marks the
+# programs the tsan preset builds and runs under ThreadSanitizer.
 function(corvane_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${ARG_LABELS}")
+  if("concurrency" IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY CORVANE_CONCURRENCY_TESTS ${name})
+  endif()
 endfunction()

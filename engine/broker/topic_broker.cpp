@@ -1,0 +1,169 @@
+#include "engine/broker/topic_broker.h"
+
+#include <log4cxx/logger.h>
+
+#include <algorithm>
+#include <exception>
+#include <iterator>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/broker/native_topic_listener.h"
+#include "engine/common/topic_text.h"
+#include "engine/dataflow/value_object.h"
+
+namespace corvane::broker {
+namespace {
+
+using dataflow::ValueObjectInterface;
+using dataflow::ValueObjectPtr;
+
+log4cxx::LoggerPtr logger() {
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("TopicBroker");
+  return instance;
+}
+
+// Trimming first is the same as trimming the lower-cased text (the trimmed characters have no
+// case and never come out of lower-casing) and saves a copy.
+std::string storedTopic(std::string_view topic) {
+  return common::javaLowerCase(common::javaTrim(topic));
+}
+
+ValueObjectPtr placeholder(ValueObjectPtr value, std::int32_t quality) {
+  value->setQuality(quality);
+  return value;
+}
+
+// One listener's failure must not keep the value from the others.
+void deliver(TopicListener& listener, const std::string& topic,
+             const ValueObjectPtr& value) noexcept {
+  try {
+    listener.topicValueChanged(topic, value);
+  } catch (const std::exception& error) {
+    LOG4CXX_ERROR(logger(), "Listener failed on topic \"" << topic << "\": " << error.what());
+  } catch (...) {
+    LOG4CXX_ERROR(logger(),
+                  "Listener failed on topic \"" << topic << "\" with an unknown exception");
+  }
+}
+
+}  // namespace
+
+TopicBroker::TopicBroker() : listeners_(std::make_shared<const Subscriptions>()) {}
+
+TopicBroker& TopicBroker::getInstance() {
+  // Engine threads publish until the process ends, so the broker is never destroyed.
+  static TopicBroker* const instance = std::make_unique<TopicBroker>().release();
+  return *instance;
+}
+
+void TopicBroker::subscribe(std::string_view topic, std::shared_ptr<TopicListener> listener) {
+  if (!listener) throw std::invalid_argument("TopicBroker::subscribe needs a listener");
+  const auto pair = std::make_shared<const TopicListenerPair>(topic, std::move(listener));
+  {
+    std::lock_guard lock(listenersMutex_);
+    const bool present = std::any_of(listeners_->begin(), listeners_->end(),
+                                     [&](const auto& existing) { return *existing == *pair; });
+    if (!present) {
+      auto next = std::make_shared<Subscriptions>(*listeners_);
+      next->push_back(pair);
+      listeners_ = std::move(next);
+    }
+  }
+  // Collected first so that the listener runs without the table lock.
+  std::vector<std::pair<std::string, ValueObjectPtr>> current;
+  {
+    std::shared_lock lock(tableMutex_);
+    for (const auto& [stored, value] : brokerHashMap_) {
+      if (value->getQuality() == ValueObjectInterface::QUALITY_GOOD && pair->matches(stored)) {
+        current.emplace_back(stored, value);
+      }
+    }
+  }
+  for (const auto& [stored, value] : current) deliver(*pair->topicListener(), stored, value);
+}
+
+ValueObjectPtr TopicBroker::put(std::string_view topic, ValueObjectPtr value) {
+  if (!value) throw std::invalid_argument("TopicBroker::put needs a value object");
+  const std::string key = storedTopic(topic);
+  ValueObjectPtr previous;
+  {
+    std::unique_lock lock(tableMutex_);
+    auto [entry, inserted] = brokerHashMap_.try_emplace(key, value);
+    if (!inserted) previous = std::exchange(entry->second, value);
+  }
+  if (value->getQuality() == ValueObjectInterface::QUALITY_GOOD) {
+    const auto snapshot = subscriptions();
+    for (const auto& pair : *snapshot) {
+      if (pair->matches(key)) deliver(*pair->topicListener(), key, value);
+    }
+  }
+  return previous;
+}
+
+void TopicBroker::publish(std::string_view topic, std::string text) {
+  put(topic, std::make_shared<dataflow::StringValueObject>(std::move(text)));
+}
+
+void TopicBroker::publish(std::string_view topic, std::vector<std::uint8_t> bytes) {
+  put(topic, std::make_shared<dataflow::BinaryValueObject>(std::move(bytes)));
+}
+
+void TopicBroker::publish(std::string_view topic, std::int64_t value) {
+  put(topic, std::make_shared<dataflow::LongValueObject>(value));
+}
+
+void TopicBroker::publishFlag(std::string_view topic, bool flag) {
+  put(topic, dataflow::LongValueObject::ofBoolean(flag));
+}
+
+void TopicBroker::publishDouble(std::string_view topic, double value) {
+  put(topic, std::make_shared<dataflow::DoubleValueObject>(value));
+}
+
+void TopicBroker::publishObject(std::string_view topic, std::string jsonText) {
+  auto value = std::make_shared<dataflow::StringValueObject>(std::move(jsonText));
+  value->setProperty("JSON", "true");
+  put(topic, std::move(value));
+}
+
+ValueObjectPtr TopicBroker::get(std::optional<std::string_view> topic) const {
+  if (!topic) {
+    return placeholder(dataflow::LongValueObject::ofBoolean(false),
+                       ValueObjectInterface::QUALITY_COMM_FAILURE);
+  }
+  const std::string key = storedTopic(*topic);
+  {
+    std::shared_lock lock(tableMutex_);
+    if (const auto entry = brokerHashMap_.find(key); entry != brokerHashMap_.end())
+      return entry->second;
+  }
+  return placeholder(dataflow::LongValueObject::ofShort(-32768),
+                     ValueObjectInterface::QUALITY_OUT_OF_SERVICE);
+}
+
+bool TopicBroker::compareTopic(std::string_view actualTopic, std::string_view subscribedTopic) {
+  return TopicPattern(common::javaLowerCase(subscribedTopic))
+      .matches(common::javaLowerCase(actualTopic));
+}
+
+void TopicBroker::removeListener(std::string_view topic,
+                                 const std::shared_ptr<TopicListener>& listener) {
+  const TopicListenerPair removed(topic, listener);
+  std::lock_guard lock(listenersMutex_);
+  auto next = std::make_shared<Subscriptions>();
+  std::copy_if(listeners_->begin(), listeners_->end(), std::back_inserter(*next),
+               [&](const auto& pair) { return !(*pair == removed); });
+  if (next->size() != listeners_->size()) listeners_ = std::move(next);
+}
+
+void TopicBroker::removeListener(std::string_view topic, std::span<const std::uint8_t> uuidBytes) {
+  if (auto listener = NativeTopicListener::removeUUID(uuidBytes)) removeListener(topic, listener);
+}
+
+std::shared_ptr<const TopicBroker::Subscriptions> TopicBroker::subscriptions() const {
+  std::lock_guard lock(listenersMutex_);
+  return listeners_;
+}
+
+}  // namespace corvane::broker
