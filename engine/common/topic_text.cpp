@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "engine/common/utf8.h"
+
 namespace corvane::common {
 namespace {
 
@@ -277,7 +279,7 @@ constexpr char32_t kSmallSigma = 0x03C3;
 constexpr char32_t kFinalSigma = 0x03C2;
 constexpr char32_t kCombiningDotAbove = 0x0307;
 
-// One character of the text; a byte that starts no well-formed sequence stays a single byte.
+// One character of the text; an invalid sequence is kept as the bytes it stands for.
 struct Char {
   char32_t code;
   size_t offset;
@@ -285,65 +287,14 @@ struct Char {
   bool valid;
 };
 
-Char decodeAt(std::string_view text, size_t offset) {
-  const auto b0 = static_cast<uint8_t>(text[offset]);
-  const Char invalid{b0, offset, 1, false};
-  if (b0 < 0x80) return {b0, offset, 1, true};
-  size_t size;
-  char32_t code;
-  uint8_t lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    size = 2;
-    code = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    size = 3;
-    code = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    size = 4;
-    code = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return invalid;
-  }
-  for (size_t i = 1; i < size; ++i) {
-    if (offset + i >= text.size()) return invalid;
-    const auto b = static_cast<uint8_t>(text[offset + i]);
-    if (b < lo || b > hi) return invalid;
-    code = (code << 6) | (b & 0x3F);
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return {code, offset, size, true};
-}
-
 std::vector<Char> decode(std::string_view text) {
   std::vector<Char> chars;
   for (size_t offset = 0; offset < text.size();) {
-    chars.push_back(decodeAt(text, offset));
-    offset += chars.back().size;
+    const Utf8Sequence sequence = decodeUtf8Sequence(text.substr(offset));
+    chars.push_back({sequence.code, offset, sequence.length, sequence.valid});
+    offset += sequence.length;
   }
   return chars;
-}
-
-void appendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
 }
 
 char32_t simpleLower(char32_t code) {
