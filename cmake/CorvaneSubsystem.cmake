@@ -22,14 +22,21 @@ function(corvane_subsystem name)
   target_link_libraries(corvane_${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# corvane_gtest(NAME SOURCES ... DEPENDS ... [LABELS ...])
-# One GoogleTest program whose tests CTest runs one by one. The label "concurrency" marks the
-# programs the tsan preset builds and runs under ThreadSanitizer.
+# corvane_gtest(NAME SOURCES ... DEPENDS ... [LABELS ...] [ENVIRONMENT ...])
+# One GoogleTest program whose tests CTest runs one by one, each in a process of its own. The
+# label "concurrency" marks the programs the tsan preset builds and runs under ThreadSanitizer.
 function(corvane_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${ARG_LABELS}")
+  set(properties TIMEOUT 120)
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   if("concurrency" IN_LIST ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY CORVANE_CONCURRENCY_TESTS ${name})
   endif()
