@@ -3,6 +3,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "engine/common/json_text.h"
 #include "engine/dataflow/detail/locale_number.h"
 #include "engine/dataflow/detail/text_forms.h"
 #include "engine/dataflow/value_object.h"
@@ -31,7 +32,7 @@ bool sameProperties(const std::shared_ptr<const PropertyMap>& a,
 
 void appendQuoted(std::string& out, std::string_view text) {
   out += '"';
-  detail::appendEscapedJSON(out, text);
+  common::appendEscapedJSON(out, text);
   out += '"';
 }
 
@@ -159,7 +160,7 @@ bool ValueObject::shouldTrace(const ValueObjectInterface& value) {
 std::string ValueObject::escapeJSON(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  detail::appendEscapedJSON(out, text);
+  common::appendEscapedJSON(out, text);
   return out;
 }
 

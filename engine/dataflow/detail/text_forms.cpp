@@ -57,29 +57,4 @@ std::string jsonNumber(float value) {
   return std::isfinite(value) ? text : "\"" + text + "\"";
 }
 
-void appendEscapedJSON(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        // Other control characters are not allowed raw in a JSON string; an item read from
-        // the equipment may well hold them.
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out += kHex[(c >> 4) & 0x0F];
-          out += kHex[c & 0x0F];
-        } else {
-          out += c;
-        }
-    }
-  }
-}
-
 }  // namespace corvane::dataflow::detail

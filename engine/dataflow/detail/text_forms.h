@@ -21,7 +21,4 @@ std::string base64(std::span<const uint8_t> bytes);
 std::string jsonNumber(double value);
 std::string jsonNumber(float value);
 
-// escapeJSON's rule, appended to `out`.
-void appendEscapedJSON(std::string& out, std::string_view text);
-
 }  // namespace corvane::dataflow::detail
