@@ -5,13 +5,6 @@
 # library whole, whether or not anything inside the library calls them.
 function(corvane_subsystem name)
   cmake_parse_arguments(ARG "OBJECT" "" "SOURCES;DEPENDS" ${ARGN})
-  # TEMPORARY-LEAD: lets the tree configure while a subsystem has no sources yet.
-  if(NOT ARG_SOURCES)
-    add_library(corvane_${name} INTERFACE)
-    target_include_directories(corvane_${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(corvane_${name} INTERFACE ${ARG_DEPENDS})
-    return()
-  endif()
   if(ARG_OBJECT)
     add_library(corvane_${name} OBJECT ${ARG_SOURCES})
   else()

@@ -1,0 +1,459 @@
+#include "engine/secs/json_encode_decode.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "engine/common/json_text.h"
+#include "engine/common/utf8.h"
+#include "engine/secs/secs_format.h"
+#include "engine/secs/secs_number_text.h"
+#include "engine/secs/secs_settings.h"
+
+namespace corvane::secs {
+namespace {
+
+using nlohmann::json;
+
+// ---- writing ----
+
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  common::appendEscapedJSON(out, common::toLossyUtf8(text));
+  return out + "\"";
+}
+
+// An id that is a JSON integer is written as one; any other id as a JSON string, so that the
+// text stays JSON whatever the id holds.
+std::string idText(std::string_view id) {
+  std::string_view digits = id;
+  if (digits.starts_with('-')) {
+    digits.remove_prefix(1);
+  }
+  const bool integer = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos &&
+                       (digits.size() == 1 || digits.front() != '0');
+  return integer ? std::string(id) : jsonString(id);
+}
+
+bool isArrayKind(FormatCode code) {
+  return code != FormatCode::List && code != FormatCode::Binary && code != FormatCode::Ascii &&
+         code != FormatCode::TwoByteText;
+}
+
+// The string value, except that a numeric or boolean array keeps every element, separated by
+// one blank, where the plain string value holds only the first.
+std::string valueText(const SecsFormat& item) {
+  if (!isArrayKind(item.formatCode())) {
+    return item.getStringValue();
+  }
+  // getArray only reads; it is not const because non-array kinds hand out themselves.
+  const std::vector<SecsFormatPtr> elements = const_cast<SecsFormat&>(item).getArray();
+  if (elements.size() <= 1) {
+    return item.getStringValue();
+  }
+  std::string text;
+  for (const SecsFormatPtr& element : elements) {
+    if (!text.empty()) {
+      text += ' ';
+    }
+    text += element->getStringValue();
+  }
+  return text;
+}
+
+std::string typeSuffix(const SecsFormat& item) {
+  const auto type = JSONEncodeDecode::secsFormatType(item);
+  return type ? ", \"type\":" + *type : std::string();
+}
+
+const SecsFormat00* asList(const SecsFormat& item) {
+  if (const auto* list = dynamic_cast<const SecsFormat00*>(&item)) {
+    return list;
+  }
+  if (item.formatCode() != FormatCode::List) {
+    return nullptr;
+  }
+  // A data item holding a list hands out the list itself.
+  const std::vector<SecsFormatPtr> inner = const_cast<SecsFormat&>(item).getArray();
+  return inner.empty() ? nullptr : dynamic_cast<const SecsFormat00*>(inner.front().get());
+}
+
+std::string binaryValues(const SecsFormat& item) {
+  // The data bytes follow the format byte and its length bytes.
+  const std::vector<std::uint8_t> bytes = item.getFormattedBytes();
+  const std::size_t dataStart = 1 + (bytes.front() & 0x03);
+  std::string text;
+  for (std::size_t i = dataStart; i < bytes.size(); ++i) {
+    if (i > dataStart) {
+      text += ',';
+    }
+    text += std::to_string(bytes[i]);
+  }
+  return text;
+}
+
+std::string timestampSuffix(const std::optional<std::string>& timestamp) {
+  return timestamp ? ", \"timestamp\":" + jsonString(*timestamp) : std::string();
+}
+
+// ---- reading ----
+
+constexpr std::size_t kJsonLevelsPerList = 2;  // the list object and its "values" array
+
+struct Limits {
+  std::size_t maxListDepth = SecsSettings::instance().maxListDepth();
+};
+
+// Parses without letting nesting outgrow what item reading accepts, so that no later step
+// recurses without bound.
+json parseLimited(std::string_view text, const Limits& limits) {
+  const std::size_t maxLevels = limits.maxListDepth * kJsonLevelsPerList + 2;
+  return json::parse(text, [maxLevels](int depth, json::parse_event_t, json&) {
+    if (static_cast<std::size_t>(depth) > maxLevels) {
+      throw JsonUpdateFailedException("JSON nested deeper than " + std::to_string(maxLevels) + " levels");
+    }
+    return true;
+  });
+}
+
+// A "type" member as a type code. A number too large for any code is no code (an ASCII item);
+// what is not a number fails with the JSON reader's own type error.
+int typeCodeOf(const json& type) {
+  if (!type.is_number()) {
+    return type.get<int>();
+  }
+  // Every JSON number converts to a double; a plain conversion to int could overflow.
+  const double code = type.get<double>();
+  constexpr double kLargestCode = 1e6;
+  return std::isfinite(code) && std::fabs(code) < kLargestCode ? static_cast<int>(code) : -1;
+}
+
+std::string textOf(const json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+
+std::vector<std::string_view> blankSeparated(std::string_view text) {
+  std::vector<std::string_view> tokens;
+  std::size_t at = 0;
+  while (true) {
+    at = text.find_first_not_of(" \t\r\n", at);
+    if (at == std::string_view::npos) {
+      return tokens;
+    }
+    const std::size_t end = std::min(text.find_first_of(" \t\r\n", at), text.size());
+    tokens.push_back(text.substr(at, end - at));
+    at = end;
+  }
+}
+
+std::string className(FormatCode code) { return "SecsFormat" + std::to_string(formatNumber(code)); }
+
+[[noreturn]] void notANumber(std::string_view token, FormatCode code) {
+  throw JsonUpdateFailedException("Cannot convert \"" + std::string(token) + "\" to " + className(code));
+}
+
+template <class Value>
+Value numberFromToken(std::string_view token, FormatCode code) {
+  if constexpr (std::is_floating_point_v<Value>) {
+    const auto number = detail::parseDecimalNumber(token);
+    if (!number) {
+      notANumber(token, code);
+    }
+    return detail::convertValue<Value>(*number);
+  } else {
+    // Integer texts are read exactly; only other number texts go through a double.
+    const bool integerText = token.find_first_not_of("+-0123456789") == std::string_view::npos;
+    if (integerText) {
+      if constexpr (std::is_signed_v<Value>) {
+        if (const auto value = detail::parseDecimalInteger(token, std::numeric_limits<Value>::min(),
+                                                           std::numeric_limits<Value>::max())) {
+          return static_cast<Value>(*value);
+        }
+      } else if (!token.starts_with('-')) {
+        const auto value = detail::parseDecimalUnsigned(token);
+        if (value && *value <= std::numeric_limits<Value>::max()) {
+          return static_cast<Value>(*value);
+        }
+      }
+    }
+    const auto number = detail::parseDecimalNumber(token);
+    if (!number) {
+      notANumber(token, code);
+    }
+    const double truncated = std::trunc(*number);
+    constexpr int kBits = std::numeric_limits<Value>::digits;  // without the sign bit
+    const double low = std::is_signed_v<Value> ? -std::ldexp(1.0, kBits) : 0.0;
+    if (!(truncated >= low && truncated < std::ldexp(1.0, kBits))) {
+      throw JsonUpdateFailedException("Value \"" + std::string(token) + "\" does not fit " + className(code));
+    }
+    return static_cast<Value>(truncated);
+  }
+}
+
+template <class Item>
+SecsFormatPtr numericFromText(std::string_view text) {
+  using Value = typename Item::value_type;
+  const std::vector<std::string_view> tokens = blankSeparated(text);
+  if (tokens.empty()) {
+    // The text of a zero-length item reads back as one.
+    return createZeroLengthItem(Item::kCode);
+  }
+  if (tokens.size() == 1) {
+    return std::make_shared<Item>(numberFromToken<Value>(tokens.front(), Item::kCode));
+  }
+  std::vector<Value> values;
+  values.reserve(tokens.size());
+  for (const std::string_view token : tokens) {
+    values.push_back(numberFromToken<Value>(token, Item::kCode));
+  }
+  return std::make_shared<Item>(std::move(values));
+}
+
+bool booleanFromText(std::string_view original, std::string_view token) {
+  const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(token.front())));
+  if (first == 't' || first == 'y') {
+    return true;
+  }
+  if (first == 'f' || first == 'n') {
+    return false;
+  }
+  const auto number = detail::parseDecimalInteger(token, std::numeric_limits<std::int64_t>::min(),
+                                                  std::numeric_limits<std::int64_t>::max());
+  if (!number) {
+    throw JsonUpdateFailedException("Invalid Boolean \"" + std::string(original) + "\"");
+  }
+  return *number != 0;
+}
+
+SecsFormatPtr booleanItemFromText(std::string_view text) {
+  const std::vector<std::string_view> tokens = blankSeparated(text);
+  if (tokens.empty()) {
+    return createZeroLengthItem(FormatCode::Boolean);
+  }
+  if (tokens.size() == 1) {
+    return std::make_shared<SecsFormat11>(booleanFromText(text, tokens.front()));
+  }
+  std::vector<bool> values;
+  values.reserve(tokens.size());
+  for (const std::string_view token : tokens) {
+    values.push_back(booleanFromText(token, token));
+  }
+  return std::make_shared<SecsFormat11>(std::move(values));
+}
+
+class Decoder {
+ public:
+  SecsFormatPtr item(const json& object, std::size_t depth) const {
+    if (object.is_object() && object.contains("values") && object["values"].is_array()) {
+      return list(object, depth + 1);
+    }
+    const json& value = object.at("value");
+    const int type = object.contains("type") ? typeCodeOf(object["type"]) : formatNumber(FormatCode::Ascii);
+    // Binary items of several bytes are written as an array of numbers; read them back too.
+    if (type == formatNumber(FormatCode::Binary) && value.is_array()) {
+      std::vector<std::uint8_t> bytes;
+      for (const json& byte : value) {
+        if (!byte.is_number_unsigned() || byte.get<std::uint64_t>() > 0xFF) {
+          throw JsonUpdateFailedException("Not a byte in a binary value: " + byte.dump());
+        }
+        bytes.push_back(byte.get<std::uint8_t>());
+      }
+      return std::make_shared<SecsFormat10>(std::move(bytes));
+    }
+    return fromText(value.get<std::string>(), type, depth);
+  }
+
+  std::shared_ptr<SecsFormat00> list(const json& object, std::size_t depth) const {
+    if (depth > limits_.maxListDepth) {
+      throw JsonUpdateFailedException("Lists nested deeper than " + std::to_string(limits_.maxListDepth) +
+                                      " levels");
+    }
+    const json& values = object.at("values");
+    auto result = std::make_shared<SecsFormat00>(values.size());
+    if (values.empty()) {
+      return result;
+    }
+    if (object.contains("type")) {
+      const int type = typeCodeOf(object["type"]);
+      for (const json& element : values) {
+        result->add(fromText(textOf(element), type, depth));
+      }
+      return result;
+    }
+    const bool allObjects =
+        std::all_of(values.begin(), values.end(), [](const json& element) { return element.is_object(); });
+    for (const json& element : values) {
+      result->add(allObjects ? item(element, depth) : std::make_shared<SecsFormat20>(textOf(element)));
+    }
+    return result;
+  }
+
+  // `depth` counts the lists around the item being made.
+  SecsFormatPtr fromText(const std::string& text, int type, std::size_t depth) const {
+    const std::optional<FormatCode> code = formatCodeFromNumber(type);
+    switch (code.value_or(FormatCode::Ascii)) {
+      case FormatCode::List: return listFromText(text, depth);
+      case FormatCode::Binary: return std::make_shared<SecsFormat10>(text);
+      case FormatCode::Boolean: return booleanItemFromText(text);
+      case FormatCode::I8: return numericFromText<SecsFormat30>(text);
+      case FormatCode::I1: return numericFromText<SecsFormat31>(text);
+      case FormatCode::I2: return numericFromText<SecsFormat32>(text);
+      case FormatCode::I4: return numericFromText<SecsFormat34>(text);
+      case FormatCode::F8: return numericFromText<SecsFormat40>(text);
+      case FormatCode::F4: return numericFromText<SecsFormat44>(text);
+      case FormatCode::U8: return numericFromText<SecsFormat50>(text);
+      case FormatCode::U1: return numericFromText<SecsFormat51>(text);
+      case FormatCode::U2: return numericFromText<SecsFormat52>(text);
+      case FormatCode::U4: return numericFromText<SecsFormat54>(text);
+      case FormatCode::Ascii:
+      case FormatCode::TwoByteText: break;
+    }
+    return std::make_shared<SecsFormat20>(text);
+  }
+
+  // A list text: every failure is an update failure.
+  std::shared_ptr<SecsFormat00> listFromText(std::string_view text, std::size_t depth) const {
+    try {
+      const json object = parseLimited(text, limits_);
+      if (!object.is_object() || !object.contains("values") || !object["values"].is_array()) {
+        throw JsonUpdateFailedException("A list needs a \"values\" array: " + std::string(text));
+      }
+      return list(object, depth + 1);
+    } catch (const json::exception& failure) {
+      throw JsonUpdateFailedException(failure.what());
+    }
+  }
+
+  const Limits& limits() const { return limits_; }
+
+ private:
+  Limits limits_;
+};
+
+}  // namespace
+
+std::optional<std::string> JSONEncodeDecode::secsFormatType(const SecsFormat& item) {
+  if (item.isDataItem()) {
+    return std::nullopt;
+  }
+  return std::to_string(formatNumber(item.formatCode()));
+}
+
+std::string JSONEncodeDecode::secsFormatToJSON(const SecsFormat& item) {
+  if (const SecsFormat00* list = asList(item)) {
+    return secsFormat00ToJSON(*list);
+  }
+  if (item.formatCode() == FormatCode::Binary && item.getLength() > 1) {
+    const std::string type = typeSuffix(item);
+    return " { \"value\": [ " + binaryValues(item) + " ] " + (type.empty() ? "}" : type + " }");
+  }
+  return " { \"value\":" + jsonString(valueText(item)) + typeSuffix(item) + " }";
+}
+
+std::string JSONEncodeDecode::secsFormat00ToJSON(const SecsFormat00& list) {
+  const std::vector<SecsFormatPtr> elements = list.elements();
+  if (elements.empty()) {
+    return "{ \"values\": []  }";
+  }
+  const FormatCode first = elements.front()->formatCode();
+  const bool compact = std::all_of(elements.begin(), elements.end(), [first](const SecsFormatPtr& element) {
+    return !element->isDataItem() && element->formatCode() == first && first != FormatCode::List;
+  });
+  std::string text = " { \"values\": [ ";
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (i > 0) {
+      text += ',';
+    }
+    text += compact ? jsonString(valueText(*elements[i])) : secsFormatToJSON(*elements[i]);
+  }
+  if (compact) {
+    return text + " ] , \"type\":" + std::to_string(formatNumber(first)) + " }";
+  }
+  return text + " ]  }";
+}
+
+SecsFormatPtr JSONEncodeDecode::currentValue(const JsonVariable& variable) {
+  if (variable.value) {
+    return variable.value;
+  }
+  const std::optional<FormatCode> code = formatCodeFromNumber(variable.valueFormat);
+  const bool text = !code || *code == FormatCode::Ascii || *code == FormatCode::TwoByteText;
+  return createZeroLengthItem(text ? FormatCode::Ascii : *code);
+}
+
+std::string JSONEncodeDecode::valuesToJSON(const std::vector<JsonVariable>& variables) {
+  std::string text;
+  for (const JsonVariable& variable : variables) {
+    if (!text.empty()) {
+      text += ',';
+    }
+    const SecsFormatPtr value = currentValue(variable);
+    const SecsFormat00* list = asList(*value);
+    text += "{" + jsonString(variable.name) + ":" +
+            (list != nullptr ? secsFormat00ToJSON(*list) : jsonString(valueText(*value))) + typeSuffix(*value) +
+            " }";
+  }
+  return text;
+}
+
+std::string JSONEncodeDecode::reportToJSON(const JsonReport& report, const std::optional<std::string>& timestamp) {
+  return " { " + jsonString(report.name) + ": [ " + valuesToJSON(report.variables) +
+         " ], \"rptid\":" + idText(report.id) + timestampSuffix(timestamp) + "}";
+}
+
+std::string JSONEncodeDecode::eventMessageToJSON(const JsonEvent& event,
+                                                 const std::optional<std::string>& timestamp) {
+  std::string reports;
+  for (const JsonReport& report : event.reports) {
+    if (!reports.empty()) {
+      reports += ',';
+    }
+    reports += reportToJSON(report, std::nullopt);
+  }
+  return " { " + jsonString(event.name) + ": [ " + reports + " ], \"ceid\":" + idText(event.id) +
+         timestampSuffix(timestamp) + "}";
+}
+
+std::string JSONEncodeDecode::traceToJSON(const JsonTrace& trace, const std::optional<std::string>& timestamp) {
+  return " { " + jsonString(trace.name) + ": [ " + valuesToJSON(trace.variables) +
+         " ], \"trid\":" + idText(trace.id) + timestampSuffix(timestamp) + "}";
+}
+
+std::string JSONEncodeDecode::alarmToJSON(const JsonAlarm& alarm, const std::optional<std::string>& timestamp) {
+  constexpr std::uint8_t kSetBit = 0x80;
+  return " { \"alid\":" + idText(alarm.id) + ", \"altx\":" + jsonString(alarm.text) +
+         ", \"alcd\":" + std::to_string(alarm.code & 0x7F) + ", \"action\":" +
+         ((alarm.code & kSetBit) != 0 ? "\"set\"" : "\"clear\"") + timestampSuffix(timestamp) + " }";
+}
+
+SecsFormatPtr JSONEncodeDecode::decodeSecsFormat(const nlohmann::json& object) { return Decoder().item(object, 0); }
+
+std::shared_ptr<SecsFormat00> JSONEncodeDecode::decodeSecsFormat00(std::string_view text) {
+  return Decoder().listFromText(text, 0);
+}
+
+std::map<std::string, SecsFormatPtr> JSONEncodeDecode::decodeMessage(std::string_view text) {
+  const Decoder decoder;
+  const json object = parseLimited(text, decoder.limits());
+  std::map<std::string, SecsFormatPtr> parameters;
+  for (const auto& [name, value] : object.get_ref<const json::object_t&>()) {
+    parameters[name] = decoder.item(value, 0);
+  }
+  return parameters;
+}
+
+std::map<std::string, std::string> JSONEncodeDecode::decodeDVVALs(std::string_view text) {
+  try {
+    const json object = parseLimited(text, Limits{});
+    std::map<std::string, std::string> values;
+    for (const json& entry : object.at("values").get_ref<const json::array_t&>()) {
+      values[textOf(entry.at("dvid"))] = textOf(entry.at("dvval"));
+    }
+    return values;
+  } catch (const json::exception& failure) {
+    throw JsonUpdateFailedException(failure.what());
+  }
+}
+
+}  // namespace corvane::secs

@@ -1,0 +1,59 @@
+#include "engine/secs/secs_settings.h"
+
+#include <log4cxx/logger.h>
+
+#include <cctype>
+#include <string>
+
+#include "engine/secs/secs_format_detail.h"
+#include "engine/secs/secs_number_text.h"
+
+namespace corvane::secs {
+namespace {
+
+void applyPrecision(std::atomic<int>& precision, std::string_view key, std::string_view value) {
+  const auto digits = detail::parseDecimalInteger(detail::trim(value), 0, 100);
+  if (!digits) {
+    LOG4CXX_ERROR(log4cxx::Logger::getLogger("SecsSettings"),
+                  "Could not parse " << std::string(key) << " value \"" << std::string(value)
+                                     << "\", keeping " << precision.load());
+    return;
+  }
+  precision = static_cast<int>(*digits);
+}
+
+}  // namespace
+
+SecsSettings& SecsSettings::instance() {
+  static SecsSettings settings;
+  return settings;
+}
+
+bool SecsSettings::applyProperty(std::string_view key, std::string_view value) {
+  if (key == "secs.f8logprecision") {
+    applyPrecision(f8LogPrecision_, key, value);
+  } else if (key == "secs.f4logprecision") {
+    applyPrecision(f4LogPrecision_, key, value);
+  } else if (key == "secsmsg.allowbrokenmessages") {
+    const std::string_view trimmed = detail::trim(value);
+    const char first =
+        trimmed.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(trimmed[0])));
+    const bool on = first == 'y' || first == 't';
+    allowBrokenMessages_ = on;
+    legacyCompatibility_ = on;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void SecsSettings::reset() noexcept {
+  json_ = false;
+  f8LogPrecision_ = kDefaultLogPrecision;
+  f4LogPrecision_ = kDefaultLogPrecision;
+  allowBrokenMessages_ = false;
+  legacyCompatibility_ = false;
+  maxListDepth_ = kDefaultMaxListDepth;
+}
+
+}  // namespace corvane::secs
