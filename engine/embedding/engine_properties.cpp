@@ -26,6 +26,16 @@ bool EngineProperties::getBoolean(const std::string& key, bool fallback) const {
   return value ? isTrueText(*value) : fallback;
 }
 
+void EngineProperties::applyEach(
+    const std::function<void(std::string_view key, std::string_view value)>& apply) const {
+  std::map<std::string, std::string> copy;
+  {
+    std::lock_guard lock(mutex_);
+    copy = values_;
+  }
+  for (const auto& [key, value] : copy) apply(key, value);
+}
+
 bool EngineProperties::isTrueText(const std::string& text) {
   for (char c : text) {
     if (static_cast<unsigned char>(c) <= ' ') continue;

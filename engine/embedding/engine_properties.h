@@ -3,10 +3,12 @@
 // are first used. Keys are case-sensitive dotted names ("corvane.enableallevents"). Thread-safe.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvane::embedding {
 
@@ -24,6 +26,10 @@ class EngineProperties {
 
   // Whether a text reads as true by the engine's boolean rule.
   static bool isTrueText(const std::string& text);
+
+  // Offers every property, in key order, to `apply`: how a subsystem's settings take the
+  // properties they know when they are first used. Called without the lock held.
+  void applyEach(const std::function<void(std::string_view key, std::string_view value)>& apply) const;
 
  private:
   mutable std::mutex mutex_;

@@ -1,11 +1,18 @@
 #include "engine/secs/data_item_settings.h"
 
+#include "engine/embedding/engine_properties.h"
 #include "engine/secs/data_id_counter.h"
 
 namespace corvane::secs {
 
 DataItemSettings& DataItemSettings::instance() {
-  static DataItemSettings settings;
+  // Engine properties are read once, when the settings are first used.
+  static DataItemSettings& settings = [] () -> DataItemSettings& {
+    static DataItemSettings loaded;
+    embedding::EngineProperties::global().applyEach(
+        [](std::string_view key, std::string_view value) { loaded.applyProperty(key, value); });
+    return loaded;
+  }();
   return settings;
 }
 

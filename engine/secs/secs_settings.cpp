@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "engine/embedding/engine_properties.h"
 #include "engine/secs/secs_format_detail.h"
 #include "engine/secs/secs_number_text.h"
 
@@ -25,7 +26,13 @@ void applyPrecision(std::atomic<int>& precision, std::string_view key, std::stri
 }  // namespace
 
 SecsSettings& SecsSettings::instance() {
-  static SecsSettings settings;
+  // Engine properties are read once, when the settings are first used.
+  static SecsSettings& settings = [] () -> SecsSettings& {
+    static SecsSettings loaded;
+    embedding::EngineProperties::global().applyEach(
+        [](std::string_view key, std::string_view value) { loaded.applyProperty(key, value); });
+    return loaded;
+  }();
   return settings;
 }
 
