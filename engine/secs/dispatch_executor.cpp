@@ -7,7 +7,7 @@
 namespace corvane::secs {
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr textLog() {
   static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("HSMSSessionManager");
   return instance;
 }
@@ -63,9 +63,9 @@ void DispatchExecutor::work(const std::shared_ptr<State>& state, std::stop_token
     try {
       task();
     } catch (const std::exception& error) {
-      LOG4CXX_ERROR(logger(), "Dispatch failed: " << error.what());
+      LOG4CXX_ERROR(textLog(), "Dispatch failed: " << error.what());
     } catch (...) {
-      LOG4CXX_ERROR(logger(), "Dispatch failed");
+      LOG4CXX_ERROR(textLog(), "Dispatch failed");
     }
   }
 }

@@ -8,7 +8,7 @@
 namespace corvane::secs {
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr textLog() {
   static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("SecsEventHandler");
   return instance;
 }
@@ -86,9 +86,9 @@ void SecsEventHandler::post(const SecsEvent& event) {
     try {
       listener->secsEvent(event);
     } catch (const std::exception& error) {
-      LOG4CXX_ERROR(logger(), "Event listener failed on " << event.toString() << ": " << error.what());
+      LOG4CXX_ERROR(textLog(), "Event listener failed on " << event.toString() << ": " << error.what());
     } catch (...) {
-      LOG4CXX_ERROR(logger(), "Event listener failed on " << event.toString());
+      LOG4CXX_ERROR(textLog(), "Event listener failed on " << event.toString());
     }
   }
 }

@@ -8,7 +8,7 @@
 namespace corvane::secs {
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr textLog() {
   static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("SecsMsg");
   return instance;
 }
@@ -80,9 +80,9 @@ void Transaction::notifyListeners() {
     try {
       listener->responseReceived(status, message_, response);
     } catch (const std::exception& error) {
-      LOG4CXX_ERROR(logger(), "Response listener failed: " << error.what());
+      LOG4CXX_ERROR(textLog(), "Response listener failed: " << error.what());
     } catch (...) {
-      LOG4CXX_ERROR(logger(), "Response listener failed");
+      LOG4CXX_ERROR(textLog(), "Response listener failed");
     }
   }
 }

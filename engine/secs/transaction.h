@@ -48,9 +48,6 @@ class Transaction {
 
   bool ignoreTimeouts() const noexcept { return ignoreTimeouts_; }
   void setIgnoreTimeouts(bool on) noexcept { ignoreTimeouts_ = on; }
-  // Set once a time-out has been reported, so a request is not reported again.
-  bool timeoutReported() const noexcept { return timeoutReported_; }
-  void setTimeoutReported() noexcept { timeoutReported_ = true; }
 
   // Ends the transaction, recording `status` and `response` and waking every waiter: true for
   // the call that ended it; later calls change nothing. The caller that ended it then calls
@@ -82,7 +79,6 @@ class Transaction {
   std::vector<std::shared_ptr<MessageResponseInterface>> listeners_;
   std::optional<Clock::time_point> sentAt_;
   bool ignoreTimeouts_ = false;
-  bool timeoutReported_ = false;
 };
 
 using TransactionPtr = std::shared_ptr<Transaction>;

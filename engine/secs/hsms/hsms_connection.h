@@ -1,0 +1,148 @@
+// One HSMS connection over one TCP stream: its read thread, the routing of each received
+// message to its session, the select, deselect, linktest and separate rules for single-session
+// and general-session use, the sending of control messages, and the closing of the connection
+// on protocol errors. It owns its byte channel and session table; while open it is listed in
+// the process-wide registry, and its read thread keeps it alive until that thread ends. Any
+// thread may send and close; messages are read on the read thread (or by a waiting caller on
+// that thread, see requiresPoll).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/secs/hsms/byte_channel.h"
+#include "engine/secs/hsms/device_handler_table.h"
+#include "engine/secs/hsms/hsms_header.h"
+#include "engine/secs/hsms/hsms_session.h"
+#include "engine/secs/hsms/logged_channel.h"
+#include "engine/secs/stoppable_thread.h"
+#include "engine/secs/transaction.h"
+
+namespace corvane::secs::hsms {
+
+struct HsmsTimers {
+  std::chrono::milliseconds t5{10'000};  // kept for configuration; nothing times on it
+  std::chrono::milliseconds t6{5'000};
+  std::chrono::milliseconds t7{10'000};
+  std::chrono::milliseconds t8{10'000};
+};
+
+class HsmsConnection final : public std::enable_shared_from_this<HsmsConnection> {
+ public:
+  static constexpr const char* kPassiveId = "PASSIVE CONNECTION";
+
+  HsmsConnection(std::unique_ptr<ByteChannel> channel, std::uint16_t port, std::string remoteId,
+                 bool activeEntity, std::shared_ptr<DeviceHandlerTable> handlers);
+  ~HsmsConnection();
+  HsmsConnection(const HsmsConnection&) = delete;
+  HsmsConnection& operator=(const HsmsConnection&) = delete;
+
+  // Lists the connection in the registry and starts its read thread.
+  void start();
+
+  bool isActiveEntity() const { return activeEntity_; }
+  std::uint16_t getPort() const { return port_; }
+  const std::string& getId() const { return remoteId_; }
+  const std::shared_ptr<DeviceHandlerTable>& handlerTable() const { return handlers_; }
+  bool isOpen() const { return !closing_; }
+
+  HsmsTimers timers() const;
+  void setT5(std::chrono::milliseconds t);
+  void setT6(std::chrono::milliseconds t);
+  void setT7(std::chrono::milliseconds t);
+  void setT8(std::chrono::milliseconds t);
+  // Sees every block read and written, and is the logger of sessions that have none.
+  void setLogger(LoggerPtr logger) { channel_->setLogger(std::move(logger)); }
+  LoggerPtr logger() const { return channel_->logger(); }
+
+  // Passive connections over this limit (when above 0) are refused.
+  void setConnectionLimit(int limit) { connectionLimit_ = limit; }
+
+  bool isSingleSession() const { return singleSession_; }
+  // Refused, with event 10007, on a general-session connection with a selected session.
+  void setSingleSession(bool on);
+
+  std::shared_ptr<HsmsSession> getSessionManager(std::uint16_t key) const;
+  // Every distinct session, in key order.
+  std::vector<std::shared_ptr<HsmsSession>> getSessionManagers() const;
+  bool hasSessions() const;
+  // Creates, registers and (on the active side) selects a session.
+  std::shared_ptr<HsmsSession> createSession(std::uint16_t deviceId, std::uint16_t sessionId);
+  // Registers under `key`; a session that held the key before is ended.
+  void addSessionManager(const std::shared_ptr<HsmsSession>& session, std::uint16_t key);
+
+  // One write of a whole frame. An output error closes the connection and throws
+  // SecsException("HSMS Communications Failure: " + error).
+  void sendMessage(std::span<const std::uint8_t> frame);
+  void sendControl(SType type, std::uint8_t status, std::uint32_t systemBytes,
+                   std::uint16_t sessionId, bool singleSessionSender);
+  // Sends a request that expects a response, entered into the session's open transactions.
+  TransactionPtr sendControlRequest(HsmsSession& session, SType type);
+  // One Linktest.req with the probe's system bytes; false when it could not be written.
+  bool probe();
+
+  void closeConnection();
+
+  // True while the read thread is processing a message: a caller waiting there must read.
+  bool requiresPoll() const { return processing_ > 0; }
+  // Reads and processes one message when at least its length has arrived.
+  void pollForMessage();
+  bool onReadThread() const { return readThread_.onThisThread(); }
+
+  std::string text() const;
+
+ private:
+  friend class HsmsSession;
+
+  void readLoop(std::stop_token token);
+  // Reads one frame exclusively; null when another thread is reading.
+  std::vector<std::uint8_t> readOne();
+  void process(std::vector<std::uint8_t> frame);
+  bool refusedOverLimit(const HsmsHeader& header, std::vector<std::uint8_t>& frame);
+  std::shared_ptr<HsmsSession> findOrCreateSession(const HsmsHeader& header,
+                                                   const std::vector<std::uint8_t>& frame,
+                                                   bool& consumed);
+  void afterSingleSessionMessage(const std::shared_ptr<HsmsSession>& session);
+  void handleInSession(const std::shared_ptr<HsmsSession>& session, std::vector<std::uint8_t> frame);
+  void handleControl(HsmsSession& session, const HsmsHeader& header,
+                     const std::vector<std::uint8_t>& frame);
+  void singleSessionRules(HsmsSession& session, const HsmsHeader& header,
+                          const std::vector<std::uint8_t>& frame, const TransactionPtr& request);
+  void generalSessionRules(HsmsSession& session, const HsmsHeader& header,
+                           const std::vector<std::uint8_t>& frame, const TransactionPtr& request);
+  TransactionPtr findOpenRequest(std::uint32_t systemBytes) const;
+  TransactionPtr takeOpenRequest(std::uint32_t systemBytes, SType requestType);
+  [[noreturn]] void reject(HsmsSession& session);
+  void protocolEvent(const HsmsSession& session, std::int32_t id, const char* name,
+                     const std::vector<std::uint8_t>& frame);
+  void formatFailure(const HsmsSession& session, const char* text,
+                     const std::vector<std::uint8_t>& frame);
+  void makeSingleSession();
+
+  std::unique_ptr<LoggedChannel> channel_;
+  const std::uint16_t port_;
+  const std::string remoteId_;
+  const bool activeEntity_;
+  std::shared_ptr<DeviceHandlerTable> handlers_;
+
+  mutable std::recursive_mutex mutex_;
+  std::map<std::uint16_t, std::shared_ptr<HsmsSession>> sessions_;
+  HsmsTimers timers_;
+  std::atomic<bool> singleSession_ = false;
+  std::atomic<bool> selected_ = false;
+  std::atomic<int> connectionLimit_ = 0;
+  std::atomic<bool> firstMessage_ = true;
+  std::atomic<bool> closing_ = false;
+  std::atomic<int> processing_ = 0;
+  std::mutex readMutex_;
+  StoppableThread readThread_;
+};
+
+}  // namespace corvane::secs::hsms
