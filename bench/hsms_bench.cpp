@@ -1,0 +1,157 @@
+// HSMS over loopback: request/reply round trips through the library, each next to a raw-socket
+// loop doing the same framing by hand, the physical limit of the machine.
+#include <benchmark/benchmark.h>
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "engine/secs/hsms/hsms_active_front.h"
+#include "engine/secs/hsms/hsms_session.h"
+#include "engine/secs/message_handler.h"
+#include "engine/secs/secs_format.h"
+#include "engine/secs/secs_msg.h"
+#include "tests/secs/hsms/hsms_test_support.h"
+
+namespace corvane::secs::hsms {
+namespace {
+
+using test::Bytes;
+using test::RawPeer;
+using test::RawServer;
+
+constexpr std::uint16_t kDevice = 1;
+
+// An S6F11 body of 98 bytes: DATAID, CEID, one report of twelve U4 values.
+Bytes eventReportBody() {
+  Bytes body{0x01, 0x03, 0xB1, 0x04, 0, 0, 0, 1, 0xB1, 0x04, 0, 0, 0x0F, 0xA0, 0x01, 0x01, 0x01, 0x02,
+             0xB1, 0x04, 0, 0, 0, 1, 0x01, 0x0C};
+  for (std::uint8_t i = 0; i < 12; ++i) body.insert(body.end(), {0xB1, 0x04, 0, 0, 0, i});
+  return body;
+}
+
+// The far end of a link, on its own thread: answers Select.req and Linktest.req, and every data
+// message of `stream`/`function` with its reply carrying `replyBody`, until the link closes.
+class Answerer {
+ public:
+  Answerer(RawPeer peer, int stream, int function, Bytes replyBody)
+      : thread_([stream, function, body = std::move(replyBody)](RawPeer link) {
+          Bytes frame;
+          while (link.readFrame(frame) == RawPeer::Read::Frame) {
+            const std::uint32_t system = test::systemBytesOf(frame);
+            if (frame[5] == 1 || frame[5] == 5) {  // Select.req, Linktest.req
+              link.send(test::control(static_cast<std::uint8_t>(frame[5] + 1), system));
+            } else if ((frame[2] & 0x7F) == stream && frame[3] == function) {
+              link.send(test::data(kDevice, stream, function + 1, false, system, body));
+            }
+          }
+        }, std::move(peer)) {}
+
+ private:
+  std::jthread thread_;
+};
+
+// A selected raw link to a raw answerer: what the library's figures are compared with.
+struct RawLink {
+  RawServer server;
+  std::optional<Answerer> answerer;
+  std::optional<RawPeer> client;
+
+  RawLink(int stream, int function, Bytes replyBody) {
+    auto connecting = std::async(std::launch::async, [this] { return RawPeer::connectTo(server.port()); });
+    auto accepted = server.accept();
+    answerer.emplace(std::move(*accepted), stream, function, std::move(replyBody));
+    client.emplace(connecting.get());
+    client->send(test::control(1, 1));
+    client->expectFrame();
+  }
+  ~RawLink() { client->close(); }
+};
+
+// The library as host: an active front selected by a raw answerer.
+struct HostLink {
+  RawServer server;
+  std::optional<Answerer> answerer;
+  std::shared_ptr<HsmsActiveFront> front;
+
+  HostLink(int stream, int function, Bytes replyBody)
+      : front(std::make_shared<HsmsActiveFront>("127.0.0.1", server.port(), kDevice)) {
+    auto connecting = std::async(std::launch::async, [this] { return front->connect(); });
+    auto accepted = server.accept();
+    answerer.emplace(std::move(*accepted), stream, function, std::move(replyBody));
+    connecting.get();
+  }
+  ~HostLink() { front->disconnect(); }
+};
+
+void BM_HsmsS1F1RoundTrip(benchmark::State& state) {
+  HostLink link(1, 1, {0x01, 0x00});
+  const auto session = link.front->getSessionManager();
+  for (auto _ : state) {
+    if (!session->sendMessageAndWait(SecsMsg::make("S1F1"))) state.SkipWithError("no reply");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HsmsS1F1RoundTrip)->UseRealTime();
+
+void BM_RawS1F1RoundTrip(benchmark::State& state) {
+  RawLink link(1, 1, {0x01, 0x00});
+  std::uint32_t system = 100;
+  for (auto _ : state) {
+    link.client->send(test::data(kDevice, 1, 1, true, ++system));
+    link.client->expectFrame();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RawS1F1RoundTrip)->UseRealTime();
+
+// The library as host receives S6F11 from a raw equipment and answers S6F12 from its handler.
+struct AcknowledgingHandler : MessageHandler {
+  AcknowledgingHandler() {
+    table.on(6, 11, [](const SecsMsgPtr& event) {
+      auto reply = SecsMsg::make("S6F12", std::make_shared<SecsFormat10>(std::uint8_t{0}));
+      reply->setPrimaryMessage(event);
+      event->getSession()->send(reply);
+      return true;
+    });
+  }
+  const MessageHandlerTable& operations() const override { return table; }
+  MessageHandlerTable table;
+};
+
+void BM_HsmsS6F11Acknowledged(benchmark::State& state) {
+  // Here the raw side is the equipment: it sends S6F11 and reads the host's S6F12.
+  RawServer server;
+  auto front = std::make_shared<HsmsActiveFront>("127.0.0.1", server.port(), kDevice);
+  front->addMessageHandler(std::make_shared<AcknowledgingHandler>());
+  auto connecting = std::async(std::launch::async, [&] { return front->connect(); });
+  auto equipment = server.accept();
+  const Bytes select = equipment->expectFrame();
+  equipment->send(test::control(2, test::systemBytesOf(select)));
+  connecting.get();
+  const Bytes body = eventReportBody();
+  std::uint32_t system = 100;
+  for (auto _ : state) {
+    equipment->send(test::data(kDevice, 6, 11, true, ++system, body));
+    equipment->expectFrame();
+  }
+  state.SetItemsProcessed(state.iterations());
+  front->disconnect();
+}
+BENCHMARK(BM_HsmsS6F11Acknowledged)->UseRealTime();
+
+void BM_RawS6F11Acknowledged(benchmark::State& state) {
+  RawLink link(6, 11, {0x21, 0x01, 0x00});
+  const Bytes body = eventReportBody();
+  std::uint32_t system = 100;
+  for (auto _ : state) {
+    link.client->send(test::data(kDevice, 6, 11, true, ++system, body));
+    link.client->expectFrame();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RawS6F11Acknowledged)->UseRealTime();
+
+}  // namespace
+}  // namespace corvane::secs::hsms
