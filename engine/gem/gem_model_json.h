@@ -1,0 +1,33 @@
+// The JSON form of the GEM host model, in both directions: the document the application gets
+// and sets, the model file, and the answer of characterization. The writer fixes every byte (key
+// order, layout, escapes, number texts); the reader takes any text, from a file or the
+// application, and ends either in a complete model or in a GemModelJsonError that names what
+// is wrong. Stateless; any thread.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "engine/gem/gem_host_model.h"
+
+namespace corvane::gem {
+
+class GemModelJsonError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The model as an indented JSON object. Lists that are absent are left out; a variable's
+// current value is never written. Throws GemModelJsonError for a double that is not finite.
+std::string writeGemHostModelJSON(const GemHostModel& model);
+
+// A new model from a JSON object. Keys are matched exactly; unknown keys are skipped; a missing
+// key or null keeps the field's default; numbers may be given as strings holding them; an event
+// or report without its type takes the kind of its list. Rejects, with GemModelJsonError: a
+// text that is empty, blank or null or is no single object, a value of the wrong kind, a
+// fraction or out-of-range number for an integer field, and two items whose data-source names
+// are equal ignoring case (they would share one data source and one topic).
+GemHostModel readGemHostModelJSON(std::string_view text);
+
+}  // namespace corvane::gem
