@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include <log4cxx/logger.h>
 
@@ -21,8 +22,9 @@ bool wants(const std::vector<std::int32_t>& ids, std::int32_t id) {
 }  // namespace
 
 SecsEventHandler& SecsEventHandler::defaultHandler() {
-  static SecsEventHandler handler;
-  return handler;
+  // Transport threads may still post while the process exits, so the bus is never destroyed.
+  static SecsEventHandler* const handler = std::make_unique<SecsEventHandler>().release();
+  return *handler;
 }
 
 std::vector<SecsEventHandler::Subscription>::iterator SecsEventHandler::findLocked(

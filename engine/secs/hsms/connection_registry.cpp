@@ -1,12 +1,15 @@
 #include "engine/secs/hsms/connection_registry.h"
 
+#include <memory>
+
 #include "engine/secs/hsms/hsms_connection.h"
 
 namespace corvane::secs::hsms {
 
 ConnectionRegistry& ConnectionRegistry::instance() {
-  static ConnectionRegistry registry;
-  return registry;
+  // Read threads may still use it while the process exits, so it is never destroyed.
+  static ConnectionRegistry* const registry = std::make_unique<ConnectionRegistry>().release();
+  return *registry;
 }
 
 void ConnectionRegistry::add(const std::shared_ptr<HsmsConnection>& connection) {

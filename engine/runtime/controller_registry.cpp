@@ -1,0 +1,67 @@
+#include "engine/runtime/controller_registry.h"
+
+#include <algorithm>
+
+#include "engine/dataflow/simulation_manager.h"
+
+namespace corvane::runtime {
+
+ControllerRegistry& ControllerRegistry::instance() {
+  static ControllerRegistry registry;
+  return registry;
+}
+
+void ControllerRegistry::add(const std::string& name, const std::shared_ptr<CorvaneController>& controller) {
+  if (name.empty() || !controller) return;
+  bool isNew = false;
+  {
+    const std::lock_guard lock(mutex_);
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const auto& entry) { return entry.first == name; });
+    if (found == entries_.end()) {
+      entries_.emplace_back(name, controller);
+      isNew = true;
+    } else {
+      found->second = controller;
+    }
+  }
+  if (isNew) dataflow::SimulationManager::getSimulationManager().addNonSharableResource(name);
+}
+
+bool ControllerRegistry::addIfAbsent(const std::string& name,
+                                     const std::shared_ptr<CorvaneController>& controller) {
+  if (name.empty() || !controller) return false;
+  {
+    const std::lock_guard lock(mutex_);
+    if (std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == name; })) {
+      return false;
+    }
+    entries_.emplace_back(name, controller);
+  }
+  dataflow::SimulationManager::getSimulationManager().addNonSharableResource(name);
+  return true;
+}
+
+void ControllerRegistry::remove(const std::string& name) {
+  bool removed = false;
+  {
+    const std::lock_guard lock(mutex_);
+    removed = std::erase_if(entries_, [&](const auto& entry) { return entry.first == name; }) > 0;
+  }
+  if (removed) dataflow::SimulationManager::getSimulationManager().removeNonSharableResource(name);
+}
+
+std::shared_ptr<CorvaneController> ControllerRegistry::find(const std::string& name) const {
+  const std::lock_guard lock(mutex_);
+  for (const auto& entry : entries_) {
+    if (entry.first == name) return entry.second;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<CorvaneController> ControllerRegistry::first() const {
+  const std::lock_guard lock(mutex_);
+  return entries_.empty() ? nullptr : entries_.front().second;
+}
+
+}  // namespace corvane::runtime

@@ -1,0 +1,540 @@
+#include "engine/runtime/corvane_controller.h"
+
+#include <log4cxx/logger.h>
+
+#include "engine/dataflow/dataflow_errors.h"
+#include "engine/dataflow/simulation_manager.h"
+#include "engine/embedding/debug_print.h"
+#include "engine/embedding/engine_properties.h"
+#include "engine/runtime/bean_instances.h"
+#include "engine/runtime/controller_registry.h"
+#include "engine/runtime/detail/tool_helpers.h"
+#include "engine/secs/hsms/hsms_active_front.h"
+#include "engine/secs/hsms/hsms_passive_front.h"
+#include "engine/secs/hsms/hsms_settings.h"
+
+namespace corvane::runtime {
+
+using detail::fromSeconds;
+using std::chrono::milliseconds;
+
+namespace {
+
+log4cxx::LoggerPtr controllerLog() {
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CorvaneController");
+  return instance;
+}
+
+std::string shortName(const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+// Routes the values of a bean's "responseStatus" to a notifier.
+class StatusAdapter final : public dataflow::ConnectionTarget {
+ public:
+  StatusAdapter(std::shared_ptr<MessageNotifier> notifier, std::weak_ptr<ORVOMessageBean> bean)
+      : notifier_(std::move(notifier)), bean_(std::move(bean)) {}
+  std::string getTargetName() const override { return "MessageNotifier"; }
+  std::optional<int32_t> getStaticLocationFor(std::string_view inPortName) const override {
+    if (inPortName == "valueInput") return 0;
+    return std::nullopt;
+  }
+  void valueChanged(int32_t, const dataflow::ValueChangedEvent& event) override {
+    if (const auto& value = event.getValueObject()) {
+      notifier_->messageReceived(value->getIntValue(), bean_.lock());
+    }
+  }
+
+ private:
+  std::shared_ptr<MessageNotifier> notifier_;
+  std::weak_ptr<ORVOMessageBean> bean_;
+};
+
+// Guards the delegation to the project class: a project class that keeps the base lists must
+// not delegate again.
+thread_local bool askingProject = false;
+
+}  // namespace
+
+// The controller as a handler of its links; weak, for the links live in the controller.
+class CorvaneController::Handler final : public secs::MessageHandler {
+ public:
+  explicit Handler(std::weak_ptr<CorvaneController> controller) {
+    table_.onAnyMessage([controller = std::move(controller)](const secs::SecsMsgPtr& message) {
+      const auto owner = controller.lock();
+      return owner && owner->processMessage(message);
+    });
+  }
+  const secs::MessageHandlerTable& operations() const override { return table_; }
+  std::string name() const override { return "CorvaneController"; }
+
+ private:
+  secs::MessageHandlerTable table_;
+};
+
+CorvaneController::CorvaneController() = default;
+CorvaneController::~CorvaneController() = default;
+
+void CorvaneController::logClassNotFound(const std::string& text) {
+  LOG4CXX_ERROR(controllerLog(), "Cannot create " << text);
+}
+
+// ---- registry ----
+
+std::shared_ptr<CorvaneController> CorvaneController::findController(const std::string& name) {
+  return ControllerRegistry::instance().find(name);
+}
+
+std::shared_ptr<CorvaneController> CorvaneController::getSingleController() {
+  return ControllerRegistry::instance().first();
+}
+
+bool CorvaneController::registerController() {
+  const std::lock_guard lock(registerMutex_);
+  if (!ControllerRegistry::instance().addIfAbsent(getControllerName(), shared_from_this())) return false;
+  enableAutoconnect();
+  connect(false);
+  return true;
+}
+
+void CorvaneController::setControllerName(const std::string& name) {
+  std::string old;
+  {
+    const std::lock_guard lock(settingsMutex_);
+    if (name == controllerName_) return;
+    old = controllerName_;
+    controllerName_ = name;
+  }
+  if (findController(old).get() == this) ControllerRegistry::instance().remove(old);
+  ControllerRegistry::instance().add(name, shared_from_this());
+}
+
+std::string CorvaneController::getControllerName() const {
+  const std::lock_guard lock(settingsMutex_);
+  return controllerName_;
+}
+
+void CorvaneController::setClassPackage(const std::string& package) {
+  const std::lock_guard lock(settingsMutex_);
+  classPackage_ = package;
+  equipmentSpecificController_.reset();
+}
+
+std::string CorvaneController::getClassPackage() const {
+  const std::lock_guard lock(settingsMutex_);
+  return classPackage_;
+}
+
+// ---- beans ----
+
+CorvaneController::BeanList CorvaneController::projectList(bool autoResponse) {
+  if (askingProject) return {};
+  std::shared_ptr<CorvaneController> project;
+  {
+    const std::lock_guard lock(settingsMutex_);
+    project = equipmentSpecificController_;
+  }
+  if (!project) {
+    project = newInstance<CorvaneController>("EquipmentController");
+    if (!project) return {};
+    const std::lock_guard lock(settingsMutex_);
+    if (!equipmentSpecificController_) equipmentSpecificController_ = project;
+    project = equipmentSpecificController_;
+  }
+  askingProject = true;
+  struct Reset {
+    ~Reset() { askingProject = false; }
+  } reset;
+  return autoResponse ? project->getAutoResponseMessages() : project->getAllMessages();
+}
+
+CorvaneController::BeanList CorvaneController::getAllMessages() { return projectList(false); }
+CorvaneController::BeanList CorvaneController::getAutoResponseMessages() { return projectList(true); }
+
+MessageBeanPtr CorvaneController::getMessageBean(const std::string& name) {
+  for (const auto& bean : getAllMessages()) {
+    if (bean->getName() == name) return bean;
+  }
+  throw dataflow::BadParameterException("Message named \"" + name + "\" does not exist");
+}
+
+MessageBeanPtr CorvaneController::newBeanInstance(const std::string& className) {
+  return newInstance<ORVOMessageBean>(className);
+}
+
+bool CorvaneController::registerForReceiveNotification(const std::string& messageName,
+                                                       const std::shared_ptr<MessageNotifier>& notifier) {
+  try {
+    const auto bean = getMessageBean(messageName);
+    if (!bean->isRunning()) bean->start();
+    bean->addValueChangedListener(std::make_shared<StatusAdapter>(notifier, bean));
+    return true;
+  } catch (const std::exception& error) {
+    LOG4CXX_ERROR(controllerLog(), error.what());
+    return false;
+  }
+}
+
+void CorvaneController::addDependentEInterface(const std::shared_ptr<dataflow::LifeCycle>& dependent) {
+  const std::lock_guard lock(settingsMutex_);
+  dependents_.push_back(dependent);
+}
+
+// ---- links ----
+
+CorvaneController::Link CorvaneController::getWrapper(int which) const {
+  if (which != PASSIVE_PORT) return nullptr;
+  const std::lock_guard lock(linksMutex_);
+  return passive_;
+}
+
+CorvaneController::Link CorvaneController::exchangePassive(Link link, int port) {
+  const std::lock_guard lock(linksMutex_);
+  passivePort_ = port;
+  std::swap(passive_, link);
+  return link;
+}
+
+void CorvaneController::attachHandler(const Link& link) {
+  std::shared_ptr<Handler> handler;
+  {
+    const std::lock_guard lock(linksMutex_);
+    if (!handler_) handler_ = std::make_shared<Handler>(weak_from_this());
+    handler = handler_;
+  }
+  link->addMessageHandler(handler);
+}
+
+void CorvaneController::destroyLink(const Link& link, const char* what) {
+  if (!link) return;
+  try {
+    link->destroy();
+  } catch (const std::exception& error) {
+    LOG4CXX_ERROR(controllerLog(), "Destroying the " << what << " link failed: " << error.what());
+  }
+}
+
+void CorvaneController::connect(bool /*sendingMessage*/) {
+  const std::lock_guard lock(connectMutex_);
+  const PassiveSettings s = passiveSettings();
+  if (!s.passiveToolTarget.empty()) {
+    if (getWrapper(PASSIVE_PORT)) return;
+    const auto other = findController(s.passiveToolTarget);
+    if (const auto shared = other ? other->getWrapper(PASSIVE_PORT) : nullptr) {
+      exchangePassive(shared, other->getPort());
+      attachHandler(shared);
+    }
+    return;
+  }
+  Link current;
+  int currentPort = -1;
+  {
+    const std::lock_guard links(linksMutex_);
+    current = passive_;
+    currentPort = passivePort_;
+  }
+  if (current && currentPort == s.port && current->getDeviceId() == static_cast<std::uint16_t>(s.deviceId)) {
+    return;
+  }
+  if (current) {
+    if (currentPort != s.port) {
+      embedding::debugPrint(11, "Ending connection to host on port  " + std::to_string(currentPort));
+    }
+    destroyLink(exchangePassive(nullptr, -1), "passive");
+  }
+  if (s.port == -1 || (s.deviceId == -1 && !secs::hsms::HsmsSettings::instance().allIDsValid())) return;
+  embedding::debugPrint(6, "Listening to port " + std::to_string(s.port) + " on device " +
+                               std::to_string(s.deviceId) + (s.gemCompliant ? " with GEM" : " without GEM"));
+  if (s.port < 128) {
+    LOG4CXX_ERROR(controllerLog(), "No serial link can be opened on port " << s.port
+                                       << ": this build has no SECS-I transport");
+    return;
+  }
+  Link link;
+  try {
+    link = secs::hsms::HsmsPassiveFront::create(static_cast<std::uint16_t>(s.port),
+                                                static_cast<std::uint16_t>(s.deviceId));
+  } catch (const std::exception& error) {
+    LOG4CXX_ERROR(controllerLog(), "Passive link on port " << s.port << " not created: " << error.what());
+    return;
+  }
+  link->setT5(std::chrono::seconds(s.t5));
+  link->setT6(std::chrono::seconds(s.t6));
+  link->setT7(std::chrono::seconds(s.t7));
+  link->setT8(std::chrono::seconds(s.t8));
+  link->setLinkTestInterval(fromSeconds(s.linkTestInterval));
+  link->setT3(fromSeconds(s.t3));
+  attachHandler(link);
+  if (logger_) link->setLogger(logger_);
+  link->setDefault(true);
+  exchangePassive(link, s.port);
+  link->connect();
+}
+
+void CorvaneController::disconnect() { disconnectPassive(); }
+
+void CorvaneController::disconnectPassive() {
+  const std::lock_guard lock(connectMutex_);
+  destroyLink(exchangePassive(nullptr, -1), "passive");
+}
+
+milliseconds CorvaneController::replyTimeout(int /*port*/) const { return fromSeconds(getT3()); }
+
+std::string CorvaneController::getWrapperDescription(const Link& link) {
+  if (!link) return "Wrapper not initialized.";
+  if (const auto* active = dynamic_cast<const secs::hsms::HsmsActiveFront*>(link.get())) {
+    return "HSMS://" + active->host() + ":" + std::to_string(active->port());
+  }
+  if (const auto* passive = dynamic_cast<const secs::hsms::HsmsPassiveFront*>(link.get())) {
+    return "HSMS://Passive:" + std::to_string(passive->listeningPort());
+  }
+  return "HSMSWrapper";
+}
+
+namespace {
+std::string linkWords(const CorvaneController::Link& link) {
+  if (!link) return "Not Connected.\n";
+  if (dynamic_cast<const secs::hsms::HsmsActiveFront*>(link.get())) return "HSMS Active\n";
+  if (dynamic_cast<const secs::hsms::HsmsPassiveFront*>(link.get())) return "HSMS Passive\n";
+  return "HSMSWrapper\n";
+}
+}  // namespace
+
+std::string CorvaneController::toString() const {
+  const auto s = passiveSettings();
+  return "CorvaneController: Port " + std::to_string(s.port) + " DeviceID " + std::to_string(s.deviceId) +
+         (s.gemCompliant ? " with GEM - " : " without GEM - ") + linkWords(getWrapper(PASSIVE_PORT));
+}
+
+// ---- settings ----
+
+CorvaneController::PassiveSettings CorvaneController::passiveSettings() const {
+  const std::lock_guard lock(settingsMutex_);
+  return settings_;
+}
+
+int32_t CorvaneController::getPort() const { return passiveSettings().port; }
+int32_t CorvaneController::getDeviceId() const { return passiveSettings().deviceId; }
+int32_t CorvaneController::getBaudRate() const { return passiveSettings().baudRate; }
+double CorvaneController::getT1() const { return passiveSettings().t1; }
+double CorvaneController::getT2() const { return passiveSettings().t2; }
+double CorvaneController::getT3() const { return passiveSettings().t3; }
+double CorvaneController::getT4() const { return passiveSettings().t4; }
+int32_t CorvaneController::getT5() const { return passiveSettings().t5; }
+int32_t CorvaneController::getT6() const { return passiveSettings().t6; }
+int32_t CorvaneController::getT7() const { return passiveSettings().t7; }
+int32_t CorvaneController::getT8() const { return passiveSettings().t8; }
+double CorvaneController::getLinkTestInterval() const { return passiveSettings().linkTestInterval; }
+double CorvaneController::getActiveConnectionRetryInterval() const {
+  return passiveSettings().activeConnectionRetryInterval;
+}
+bool CorvaneController::getAllowDuplicateSECSIMessages() const {
+  return passiveSettings().allowDuplicateSECSIMessages;
+}
+std::optional<std::string> CorvaneController::getPersistenceFileName() const {
+  return passiveSettings().persistenceFileName;
+}
+bool CorvaneController::getGemCompliant() const { return passiveSettings().gemCompliant; }
+std::string CorvaneController::getPassiveToolTarget() const { return passiveSettings().passiveToolTarget; }
+
+void CorvaneController::setPort(int32_t port) {
+  changeSettings([&](PassiveSettings& s) { s.port = port; });
+  connect(false);
+}
+
+void CorvaneController::setDeviceId(int32_t id) {
+  changeSettings([&](PassiveSettings& s) { s.deviceId = id; });
+  connect(false);
+}
+
+void CorvaneController::setBaudRate(int32_t rate) {
+  bool changed = false;
+  changeSettings([&](PassiveSettings& s) {
+    changed = s.baudRate != rate;
+    s.baudRate = rate;
+  });
+  if (changed) connect(false);
+}
+
+#define CORVANE_PASSIVE_TIMEOUT(Name, field, Type)                   \
+  void CorvaneController::setPassive##Name(Type v) {                 \
+    changeSettings([&](PassiveSettings& s) { s.field = v; });        \
+    setTimeouts();                                                   \
+  }                                                                  \
+  void CorvaneController::set##Name(Type v) { setPassive##Name(v); }
+CORVANE_PASSIVE_TIMEOUT(T1, t1, double)
+CORVANE_PASSIVE_TIMEOUT(T2, t2, double)
+CORVANE_PASSIVE_TIMEOUT(T3, t3, double)
+CORVANE_PASSIVE_TIMEOUT(T4, t4, double)
+CORVANE_PASSIVE_TIMEOUT(T5, t5, int32_t)
+CORVANE_PASSIVE_TIMEOUT(T6, t6, int32_t)
+CORVANE_PASSIVE_TIMEOUT(T7, t7, int32_t)
+CORVANE_PASSIVE_TIMEOUT(T8, t8, int32_t)
+#undef CORVANE_PASSIVE_TIMEOUT
+
+void CorvaneController::setLinkTestInterval(double seconds) {
+  changeSettings([&](PassiveSettings& s) { s.linkTestInterval = seconds; });
+  setTimeouts();
+}
+
+void CorvaneController::setActiveConnectionRetryInterval(double seconds) {
+  changeSettings([&](PassiveSettings& s) { s.activeConnectionRetryInterval = seconds; });
+  setTimeouts();
+}
+
+void CorvaneController::setAllowDuplicateSECSIMessages(bool flag) {
+  changeSettings([&](PassiveSettings& s) { s.allowDuplicateSECSIMessages = flag; });
+  setTimeouts();
+}
+
+void CorvaneController::setPersistenceFileName(std::optional<std::string> name) {
+  changeSettings([&](PassiveSettings& s) { s.persistenceFileName = std::move(name); });
+}
+
+void CorvaneController::setGemCompliant(bool flag) {
+  bool changed = false;
+  changeSettings([&](PassiveSettings& s) {
+    changed = s.gemCompliant != flag;
+    s.gemCompliant = flag;
+  });
+  if (!changed) return;
+  ORVOMessageBean::setGemCompliant(flag);
+  disconnectPassive();
+  connect(false);
+}
+
+void CorvaneController::setPassiveToolTarget(const std::string& name) {
+  bool changed = false;
+  changeSettings([&](PassiveSettings& s) {
+    changed = s.passiveToolTarget != name;
+    s.passiveToolTarget = name;
+  });
+  if (!changed) return;
+  const std::lock_guard lock(connectMutex_);
+  destroyLink(exchangePassive(nullptr, -1), "passive");
+}
+
+void CorvaneController::enableAutoconnect() {
+  changeSettings([](PassiveSettings& s) { s.autoconnect = true; });
+}
+
+void CorvaneController::setLogger(secs::LoggerPtr logger) {
+  logger_ = logger;
+  for (int which : {PASSIVE_PORT, ACTIVE_PORT}) {
+    if (const auto link = getWrapper(which)) link->setLogger(logger);
+  }
+}
+
+void CorvaneController::setTimeouts() {
+  const auto link = getWrapper(PASSIVE_PORT);
+  if (!link) return;
+  const auto s = passiveSettings();
+  link->setT3(fromSeconds(s.t3));
+  link->setT5(std::chrono::seconds(s.t5));
+  link->setT6(std::chrono::seconds(s.t6));
+  link->setT7(std::chrono::seconds(s.t7));
+  link->setT8(std::chrono::seconds(s.t8));
+  link->setLinkTestInterval(fromSeconds(s.linkTestInterval));
+  if (auto* active = dynamic_cast<secs::hsms::HsmsActiveFront*>(link.get())) {
+    active->setRetryInterval(fromSeconds(s.activeConnectionRetryInterval));
+  }
+}
+
+// ---- life cycle ----
+
+std::shared_ptr<dataflow::DataSourceContainer> CorvaneController::container() const {
+  return detail::toolContainer(getControllerName());
+}
+
+void CorvaneController::initBean(const MessageBeanPtr& bean) {
+  try {
+    bean->setControllerName(getControllerName());
+    bean->init();
+    container()->addComponent(bean, shortName(bean->getName()));
+  } catch (const std::exception& error) {
+    LOG4CXX_ERROR(controllerLog(), "Initialising " << bean->getName() << " failed: " << error.what());
+  }
+}
+
+void CorvaneController::eachDependent(void (dataflow::LifeCycle::*step)()) {
+  std::vector<std::shared_ptr<dataflow::LifeCycle>> dependents;
+  {
+    const std::lock_guard lock(settingsMutex_);
+    dependents = dependents_;
+  }
+  for (const auto& dependent : dependents) {
+    try {
+      ((*dependent).*step)();
+    } catch (const std::exception& error) {
+      LOG4CXX_ERROR(controllerLog(), error.what());
+    }
+  }
+}
+
+void CorvaneController::init() {
+  eachDependent(&dataflow::LifeCycle::init);
+  if (isRunning()) return;
+  for (const auto& bean : getAllMessages()) {
+    initBean(bean);
+    const auto response = bean->getResponse();
+    if (response && response->getControllerName().empty()) initBean(response);
+  }
+}
+
+void CorvaneController::start() {
+  if (running_.exchange(true)) return;
+  eachDependent(&dataflow::LifeCycle::start);
+  for (const auto& bean : getAllMessages()) {
+    for (const auto& each : {bean, bean->getResponse()}) {
+      if (!each || each->isRunning()) continue;
+      try {
+        each->start();
+      } catch (const std::exception& error) {
+        LOG4CXX_ERROR(controllerLog(), "Starting " << each->getName() << " failed: " << error.what());
+      }
+    }
+  }
+}
+
+void CorvaneController::stop() {
+  if (!isRunning()) return;
+  disconnect();
+  const auto beans = getAllMessages();
+  for (const auto& bean : beans) {
+    for (const auto& each : {bean, bean->getResponse()}) {
+      if (!each) continue;
+      try {
+        each->stop();
+        container()->removeComponent(shortName(each->getName()));
+      } catch (const std::exception& error) {
+        LOG4CXX_ERROR(controllerLog(), "Stopping " << each->getName() << " failed: " << error.what());
+      }
+    }
+  }
+  BeanInstances::instance().removeController(getControllerName());
+  eachDependent(&dataflow::LifeCycle::stop);
+  running_.store(false);
+}
+
+void CorvaneController::destroy() {
+  if (findController(getControllerName()).get() != this) return;
+  stop();
+  BeanInstances::instance().removeController(getControllerName());
+  if (!dataflow::SimulationManager::getSimulationManager().getCurrentSimulationState()) disconnect();
+  for (const auto& bean : getAllMessages()) {
+    for (const auto& each : {bean, bean->getResponse()}) {
+      if (!each) continue;
+      try {
+        each->destroy();
+      } catch (const std::exception& error) {
+        LOG4CXX_ERROR(controllerLog(), "Destroying " << each->getName() << " failed: " << error.what());
+      }
+    }
+  }
+  eachDependent(&dataflow::LifeCycle::destroy);
+  ControllerRegistry::instance().remove(getControllerName());
+  disconnect();
+}
+
+}  // namespace corvane::runtime

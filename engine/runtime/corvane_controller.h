@@ -1,0 +1,232 @@
+// CorvaneController runs one deployed tool: the registry entry and container named after it,
+// the life cycle of its message beans, the connection settings of its passive link, and the
+// dispatch of every message its links receive to the beans (replies to their senders, primaries
+// to the first bean that recognises them, automatic replies, primaries the application must
+// answer). CorvaneVoyeur adds the link to the equipment and pass-through.
+//
+// Controllers are shared (std::shared_ptr) by the registry, the links' handler adapter (weakly)
+// and the beans (by name). Setters may come from any thread; link creation and replacement are
+// serialised per controller, so two threads that send while no link exists make one
+// connection. The dispatch runs on the transport's threads and never waits for link creation.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/dataflow/data_source_container.h"
+#include "engine/dataflow/life_cycle.h"
+#include "engine/runtime/message_notifier.h"
+#include "engine/runtime/orvo_message_bean.h"
+#include "engine/runtime/primary_books.h"
+#include "engine/secs/hsms/hsms_front.h"
+#include "engine/secs/message_handler.h"
+#include "engine/secs/wire_logger.h"
+
+namespace corvane::runtime {
+
+class CorvaneController : public dataflow::LifeCycle,
+                          public std::enable_shared_from_this<CorvaneController> {
+ public:
+  static constexpr int PASSIVE_PORT = 1;
+  static constexpr int ACTIVE_PORT = 2;
+
+  using Link = std::shared_ptr<secs::hsms::HsmsFront>;
+  using BeanList = std::vector<MessageBeanPtr>;
+
+  CorvaneController();
+  ~CorvaneController() override;
+  CorvaneController(const CorvaneController&) = delete;
+  CorvaneController& operator=(const CorvaneController&) = delete;
+
+  // ---- registry ----
+  static std::shared_ptr<CorvaneController> findController(const std::string& name);
+  // The first registered tool; null when none runs.
+  static std::shared_ptr<CorvaneController> getSingleController();
+  // Enters this controller when its name is free: sets autoconnect, connects, answers true.
+  bool registerController();
+  virtual void setControllerName(const std::string& name);
+  std::string getControllerName() const;
+  void setClassPackage(const std::string& package);
+  std::string getClassPackage() const;
+
+  // ---- beans ----
+  // The project's beans, in scan order; the base asks the project class
+  // "{package}.EquipmentController" once and keeps it.
+  virtual BeanList getAllMessages();
+  // The beans whose reply the controller sends itself.
+  virtual BeanList getAutoResponseMessages();
+  // Throws dataflow::BadParameterException("Message named \"{name}\" does not exist").
+  MessageBeanPtr getMessageBean(const std::string& name);
+  // "{package}.{className}" from the class registries; null (logged) when it cannot be made.
+  template <class Base>
+  std::shared_ptr<Base> newInstance(const std::string& className);
+  MessageBeanPtr newBeanInstance(const std::string& className);
+  // Starts the bean and routes its reply statuses to `notifier`; false (logged) on failure.
+  bool registerForReceiveNotification(const std::string& messageName,
+                                      const std::shared_ptr<MessageNotifier>& notifier);
+  void addDependentEInterface(const std::shared_ptr<dataflow::LifeCycle>& dependent);
+
+  // ---- links ----
+  // 1: the passive link; 2: the active link; anything else null.
+  virtual Link getWrapper(int which) const;
+  virtual void connect(bool sendingMessage);
+  virtual void disconnect();
+  void disconnectPassive();
+  // The reply time-out a bean on `port` waits for.
+  virtual std::chrono::milliseconds replyTimeout(int port) const;
+  static std::string getWrapperDescription(const Link& link);
+  virtual std::string toString() const;
+
+  // ---- settings ----
+  int32_t getPort() const;
+  virtual void setPort(int32_t port);
+  int32_t getDeviceId() const;
+  void setDeviceId(int32_t id);
+  int32_t getBaudRate() const;
+  void setBaudRate(int32_t rate);
+  double getT1() const; double getT2() const; double getT3() const; double getT4() const;
+  int32_t getT5() const; int32_t getT6() const; int32_t getT7() const; int32_t getT8() const;
+  virtual void setT1(double v); virtual void setT2(double v); virtual void setT3(double v);
+  virtual void setT4(double v);
+  virtual void setT5(int32_t v); virtual void setT6(int32_t v); virtual void setT7(int32_t v);
+  virtual void setT8(int32_t v);
+  void setPassiveT1(double v); void setPassiveT2(double v); void setPassiveT3(double v);
+  void setPassiveT4(double v);
+  void setPassiveT5(int32_t v); void setPassiveT6(int32_t v); void setPassiveT7(int32_t v);
+  void setPassiveT8(int32_t v);
+  double getLinkTestInterval() const;
+  void setLinkTestInterval(double seconds);
+  double getActiveConnectionRetryInterval() const;
+  void setActiveConnectionRetryInterval(double seconds);
+  bool getAllowDuplicateSECSIMessages() const;
+  void setAllowDuplicateSECSIMessages(bool flag);
+  std::optional<std::string> getPersistenceFileName() const;
+  void setPersistenceFileName(std::optional<std::string> name);
+  bool getGemCompliant() const;
+  void setGemCompliant(bool flag);
+  std::string getPassiveToolTarget() const;
+  void setPassiveToolTarget(const std::string& name);
+  // Kept for the settings interface; has no effect, and the getter answers false.
+  void setAutoConnect(bool) {}
+  bool getAutoConnect() const { return false; }
+  // Set when the tool's persistent configuration opens; from then on setters create links.
+  void enableAutoconnect();
+  void setLogger(secs::LoggerPtr logger);
+  bool isRunning() const { return running_.load(); }
+
+  // ---- dispatch ----
+  // Every message a link receives; false when it was not handled.
+  bool processMessage(const secs::SecsMsgPtr& message);
+  bool processMessage(const secs::SecsMsgPtr& message, int port);
+  bool sendResponse(const MessageBeanPtr& bean, const secs::SecsMsgPtr& incoming);
+  MessageBeanPtr getMatchingPrimary(const secs::SecsMsg& message) const;
+  MessageBeanPtr getMatchingResponse(const secs::SecsMsg& message) const;
+  UnhandledPrimaries& getUnhandledPrimaries() { return unhandledPrimaries_; }
+  void setDanglingPrimary(const MessageBeanPtr& bean, const secs::SecsMsgPtr& primary, int port);
+  // The waiting primary a secondary bean answers (removed from the list); null when none.
+  secs::SecsMsgPtr getDanglingPrimary(const ORVOMessageBean& secondary);
+  void clearDanglingPrimary(const ORVOMessageBean& bean);
+  void clearTimedOutMessages();
+  std::size_t danglingPrimaryCount() const { return danglingPrimaries_.size(); }
+  MessageBeanPtr getLastProcessed() const;
+  // While on, beans only peep and the controller sends no automatic replies.
+  virtual bool isPassThroughMode() const;
+
+  // ---- life cycle ----
+  void init() override;
+  void start() override;
+  void stop() override;
+  void destroy() override;
+
+ protected:
+  struct PassiveSettings {
+    int32_t port = -1;
+    int32_t deviceId = -1;
+    double t1 = 0.5, t2 = 10.0, t3 = 45.0, t4 = 45.0;
+    int32_t t5 = 10, t6 = 5, t7 = 10, t8 = 5;
+    int32_t baudRate = 0;
+    double linkTestInterval = -1.0;
+    double activeConnectionRetryInterval = -1.0;
+    bool allowDuplicateSECSIMessages = false;
+    std::optional<std::string> persistenceFileName;
+    std::string passiveToolTarget;
+    bool gemCompliant = false;
+    bool autoconnect = false;
+  };
+
+  PassiveSettings passiveSettings() const;
+  // Stores under the settings lock.
+  template <class Change>
+  void changeSettings(Change change) {
+    const std::lock_guard lock(settingsMutex_);
+    change(settings_);
+  }
+  // Hands the settings to the links that exist.
+  virtual void setTimeouts();
+  // The end of a dispatch that no bean finished.
+  virtual bool dispatchUnmatched(const secs::SecsMsgPtr& message, int port);
+  // Forwarding between the links in pass-through mode; the base relays nothing.
+  virtual bool passThroughPreStep(const secs::SecsMsgPtr& message, int port, bool& answer);
+  // The link a message came on: 1, 2 or 0 when neither.
+  virtual int linkOf(const secs::SecsMsg& message) const;
+  void attachHandler(const Link& link);
+  // Runs one life-cycle step on every dependent object, logging failures.
+  void eachDependent(void (dataflow::LifeCycle::*step)());
+  // Replaces the stored link; answers the one it replaced.
+  Link exchangePassive(Link link, int port);
+  void destroyLink(const Link& link, const char* what);
+  std::shared_ptr<dataflow::DataSourceContainer> container() const;
+  void notifyInstances(const ORVOMessageBean& bean, int port, const secs::SecsMsgPtr& message);
+  static std::string sf(const secs::SecsMsg& message);
+
+  mutable std::mutex settingsMutex_;
+  // Held by whoever creates, replaces or drops a link.
+  mutable std::recursive_mutex connectMutex_;
+  mutable std::mutex linksMutex_;
+  secs::LoggerPtr logger_;
+
+ private:
+  class Handler;
+  static void logClassNotFound(const std::string& text);
+  void initBean(const MessageBeanPtr& bean);
+  BeanList projectList(bool autoResponse);
+
+  PassiveSettings settings_;
+  std::string controllerName_;
+  std::string classPackage_;
+  std::shared_ptr<CorvaneController> equipmentSpecificController_;
+  std::atomic<bool> running_{false};
+  std::mutex registerMutex_;
+
+  Link passive_;
+  int passivePort_ = -1;
+  std::shared_ptr<Handler> handler_;
+
+  UnhandledPrimaries unhandledPrimaries_;
+  DanglingPrimaries danglingPrimaries_;
+  mutable std::mutex lastProcessedMutex_;
+  std::weak_ptr<ORVOMessageBean> lastProcessed_;
+  std::vector<std::shared_ptr<dataflow::LifeCycle>> dependents_;
+};
+
+}  // namespace corvane::runtime
+
+#include "engine/runtime/class_registry.h"
+
+template <class Base>
+std::shared_ptr<Base> corvane::runtime::CorvaneController::newInstance(const std::string& className) {
+  const std::string fullName = getClassPackage() + "." + className;
+  try {
+    if (auto made = ClassRegistry<Base>::instance().create(fullName)) return made;
+    logClassNotFound(fullName);
+  } catch (const std::exception& error) {
+    logClassNotFound(fullName + ": " + error.what());
+  }
+  return nullptr;
+}

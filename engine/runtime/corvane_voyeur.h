@@ -1,0 +1,118 @@
+// CorvaneVoyeur is the controller with the active link on which the engine connects to the
+// equipment, and with pass-through, in which an upstream host on the passive link is relayed to
+// the equipment and back. Its active settings (host, port, time-outs) are stored like the
+// passive ones; each setter creates or replaces the active link as the settings say. Shared and
+// threaded as CorvaneController.
+#pragma once
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "engine/runtime/corvane_controller.h"
+#include "engine/secs/secs_event_handler.h"
+#include "engine/secs/stoppable_thread.h"
+
+namespace corvane::runtime {
+
+class CorvaneVoyeur : public CorvaneController {
+ public:
+  CorvaneVoyeur();
+  ~CorvaneVoyeur() override;
+
+  // Also follows the equipment link's connection errors, for pass-through reconnects.
+  void start() override;
+  void stop() override;
+
+  Link getWrapper(int which) const override;
+  void connect(bool sendingMessage) override;
+  void disconnect() override;
+  void disconnectActive();
+  std::chrono::milliseconds replyTimeout(int port) const override;
+  std::string toString() const override;
+
+  std::optional<std::string> getEquipmentHostName() const;
+  void setEquipmentHostName(std::optional<std::string> host);
+  int32_t getActivePort() const;
+  void setActivePort(int32_t port);
+  // A negative port drops the passive link; a port of 0 or more opens it (and sets autoconnect).
+  void setPort(int32_t port) override;
+
+  // Both the passive and the active value.
+  void setT1(double v) override; void setT2(double v) override; void setT3(double v) override;
+  void setT4(double v) override;
+  void setT5(int32_t v) override; void setT6(int32_t v) override; void setT7(int32_t v) override;
+  void setT8(int32_t v) override;
+  double getActiveT1() const; double getActiveT2() const; double getActiveT3() const;
+  double getActiveT4() const;
+  int32_t getActiveT5() const; int32_t getActiveT6() const; int32_t getActiveT7() const;
+  int32_t getActiveT8() const;
+  void setActiveT1(double v); void setActiveT2(double v); void setActiveT3(double v);
+  void setActiveT4(double v);
+  void setActiveT5(int32_t v); void setActiveT6(int32_t v); void setActiveT7(int32_t v);
+  void setActiveT8(int32_t v);
+  std::string getActiveToolTarget() const;
+  void setActiveToolTarget(const std::string& name);
+
+  // Pass-through: on by the engine property "corvane.passthrough" or when switched on here.
+  // Switching it on makes every bean peep-only; off clears that again.
+  bool isPassThroughMode() const override;
+  void setPassThroughMode(bool on);
+
+  // Relayed messages waiting for their reply, per direction.
+  std::size_t relayedToActive() const { return sentToActive_.size(); }
+  std::size_t relayedToPassive() const { return sentToPassive_.size(); }
+
+ protected:
+  struct ActiveSettings {
+    std::optional<std::string> equipmentHostName;
+    int32_t activePort = 0;
+    double t1 = 0.0, t2 = 0.0, t3 = 0.0, t4 = 0.0;
+    int32_t t5 = 0, t6 = 0, t7 = 0, t8 = 0;
+    std::string activeToolTarget;
+  };
+
+  ActiveSettings activeSettings() const;
+  void setTimeouts() override;
+  bool dispatchUnmatched(const secs::SecsMsgPtr& message, int port) override;
+  bool passThroughPreStep(const secs::SecsMsgPtr& message, int port, bool& answer) override;
+  int linkOf(const secs::SecsMsg& message) const override;
+  // Whether a new active link of a controller with GEM on gets the retry interval; a GEM host
+  // controller's does not, for its connection thread retries.
+  virtual bool givesNewLinkRetryInterval() const { return true; }
+
+ private:
+  class PortErrors;
+
+  // A failed connection to the equipment while an upstream host may be connected drops the
+  // host's link and starts the "Reconnect Thread" (one at a time), which brings the equipment
+  // link back first and the host's link after it.
+  void portError(const secs::SecsEvent& event);
+  void reconnectLoop(std::stop_token token);
+
+  template <class Change>
+  void changeActive(Change change) {
+    {
+      const std::lock_guard lock(settingsMutex_);
+      change(active_);
+    }
+    setTimeouts();
+  }
+  void createActiveLink(const PassiveSettings& passive, const ActiveSettings& active);
+  void forward(const secs::SecsMsgPtr& message, int port);
+  // Re-sends `message` unchanged on the other link's session.
+  void relay(const secs::SecsMsgPtr& message, int toPort);
+  std::shared_ptr<secs::hsms::HsmsSession> sessionOf(int port) const;
+
+  ActiveSettings active_;
+  Link activeLink_;
+  std::string activeHost_;
+  int32_t activeLinkPort_ = 0;
+  std::atomic<bool> passThrough_{false};
+  RelayBook sentToActive_{std::chrono::seconds(45)};
+  RelayBook sentToPassive_{std::chrono::seconds(45)};
+  std::shared_ptr<PortErrors> portErrors_;
+  secs::StoppableThread reconnectThread_;
+};
+
+}  // namespace corvane::runtime
