@@ -6,6 +6,7 @@ corvane_packages=(
   g++ cmake ninja-build pkg-config
   libasio-dev nlohmann-json3-dev libpugixml-dev liblog4cxx-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libedit-dev
+  tshark
 )
 
 corvane_missing=()
