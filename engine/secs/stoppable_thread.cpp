@@ -13,6 +13,11 @@ void StoppableThread::start(std::string name, std::function<void(std::stop_token
   });
 }
 
+void StoppableThread::requestStop() {
+  const std::lock_guard lock(mutex_);
+  thread_.request_stop();
+}
+
 void StoppableThread::stop() {
   std::jthread finished;
   {

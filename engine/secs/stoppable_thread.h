@@ -24,6 +24,9 @@ class StoppableThread {
 
   // Starts the body on a new thread named `name`; a running thread is stopped first.
   void start(std::string name, std::function<void(std::stop_token)> body);
+  // Requests the stop without waiting: for owners that must wake the thread themselves (close
+  // its socket) after it can tell a stop from a failure.
+  void requestStop();
   // Requests the stop and waits for the thread, unless called on the thread itself.
   void stop();
   bool running() const;

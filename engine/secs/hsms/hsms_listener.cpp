@@ -150,6 +150,9 @@ void HsmsListener::acceptLoop(std::stop_token token) {
 
 void HsmsListener::closeSocket() {
   std::unique_ptr<TcpListener> closing;
+  // The stop comes first, so the accept that the close wakes ends quietly instead of reporting
+  // a socket error for an orderly close.
+  acceptThread_.requestStop();
   {
     const std::lock_guard lock(mutex_);
     if (socket_) socket_->close();

@@ -1,0 +1,85 @@
+// corvane-secs: an HSMS console for the people who commission equipment. It connects as host
+// or listens as equipment, prints every message in SML, sends what is typed or scripted and
+// answers from a reply table.
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "engine/secs/secs_event_handler.h"
+#include "engine/secs/transaction_settings.h"
+#include "tools/secs-console/connection_events.h"
+#include "tools/secs-console/console_link.h"
+#include "tools/secs-console/console_options.h"
+#include "tools/secs-console/console_printer.h"
+#include "tools/secs-console/input_files.h"
+#include "tools/secs-console/interactive_loop.h"
+#include "tools/secs-console/library_logging.h"
+#include "tools/secs-console/line_input.h"
+#include "tools/secs-console/message_sender.h"
+#include "tools/secs-console/reply_handler.h"
+#include "tools/secs-console/script_runner.h"
+#include "tools/secs-console/wire_printer.h"
+
+namespace {
+
+using namespace corvane;
+using namespace corvane::console;
+
+int runConsole(const ConsoleOptions& options) {
+  std::optional<Script> script;
+  auto replies = std::make_shared<const ReplyTable>();
+  ConsolePrinter printer(std::cout);
+  try {
+    if (options.script) script = loadScript(*options.script);
+    if (options.replies) replies = loadReplyTable(*options.replies);
+    if (options.log) printer.openLog(*options.log);
+  } catch (const std::exception& error) {
+    std::cerr << "corvane-secs: " << error.what() << '\n';
+    return kExitBadInput;
+  }
+
+  logLibraryErrorsToStandardError();
+  // The timers are the engineer's to choose, to the millisecond; the library's default
+  // supervision counts whole seconds.
+  secs::TransactionSettings::instance().setTimeoutResolution(std::chrono::milliseconds(1));
+  const auto events = std::make_shared<ConnectionEvents>(printer);
+  auto& bus = secs::SecsEventHandler::defaultHandler();
+  bus.addListener(events);
+
+  int code = kExitSuccess;
+  {
+    ConsoleLink link(options, std::make_shared<WirePrinter>(printer),
+                     std::make_shared<ReplyHandler>(replies, printer), !script);
+    if (!link.open(printer)) {
+      printer.print("not listening: the port cannot be opened");
+      code = kExitBadInput;
+    } else if (script) {
+      const auto session = options.passivePort ? link.waitSelected() : link.selectedSession();
+      if (!session) {
+        printer.print("no selected connection to " + options.active->host + ":" +
+                      std::to_string(options.active->port) + "; nothing sent");
+        code = kExitBadInput;
+      } else {
+        MessageSender sender([session] { return session; }, printer);
+        code = runScript(*script, sender, printer) ? kExitSuccess : kExitTransactionFailed;
+      }
+    } else {
+      LineInput input;
+      MessageSender sender([&link] { return link.selectedSession(); }, printer);
+      runInteractive(input, sender, printer);
+    }
+    // The engineer ended the program: the link's own closing is no news, and the library
+    // reports closing a listening socket as a failed accept.
+    bus.removeListener(events.get());
+    silenceLibraryLogging();
+  }
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto parsed = parseCommandLine(argc, argv);
+  if (const auto* code = std::get_if<int>(&parsed)) return *code;
+  return runConsole(std::get<ConsoleOptions>(parsed));
+}
