@@ -73,6 +73,19 @@ class CorvaneController::Handler final : public secs::MessageHandler {
   secs::MessageHandlerTable table_;
 };
 
+// The controller as a simulation listener; weak, for the manager outlives every controller.
+class CorvaneController::SimulationFollower final : public dataflow::SimulationListener {
+ public:
+  explicit SimulationFollower(std::weak_ptr<CorvaneController> controller)
+      : controller_(std::move(controller)) {}
+  void simulationStateChanged(const dataflow::SimulationEvent& event) override {
+    if (const auto owner = controller_.lock()) owner->simulationStateChanged(event);
+  }
+
+ private:
+  std::weak_ptr<CorvaneController> controller_;
+};
+
 CorvaneController::CorvaneController() = default;
 CorvaneController::~CorvaneController() = default;
 
@@ -420,6 +433,8 @@ void CorvaneController::enableAutoconnect() {
 }
 
 void CorvaneController::setLogger(secs::LoggerPtr logger) {
+  // Links take the logger when they are made, under the same lock.
+  const std::lock_guard lock(connectMutex_);
   logger_ = logger;
   for (int which : {PASSIVE_PORT, ACTIVE_PORT}) {
     if (const auto link = getWrapper(which)) link->setLogger(logger);
@@ -480,6 +495,13 @@ void CorvaneController::init() {
     const auto response = bean->getResponse();
     if (response && response->getControllerName().empty()) initBean(response);
   }
+  std::shared_ptr<SimulationFollower> follower;
+  {
+    const std::lock_guard lock(settingsMutex_);
+    if (!simulationFollower_) follower = simulationFollower_ = std::make_shared<SimulationFollower>(weak_from_this());
+  }
+  // A second init keeps the one registration.
+  if (follower) dataflow::SimulationManager::getSimulationManager().addSimulationListener(follower);
 }
 
 void CorvaneController::start() {
@@ -533,6 +555,12 @@ void CorvaneController::destroy() {
     }
   }
   eachDependent(&dataflow::LifeCycle::destroy);
+  std::shared_ptr<SimulationFollower> follower;
+  {
+    const std::lock_guard lock(settingsMutex_);
+    follower = std::move(simulationFollower_);
+  }
+  if (follower) dataflow::SimulationManager::getSimulationManager().removeSimulationListener(follower);
   ControllerRegistry::instance().remove(getControllerName());
   disconnect();
 }

@@ -21,6 +21,7 @@
 
 #include "engine/dataflow/data_source_container.h"
 #include "engine/dataflow/life_cycle.h"
+#include "engine/dataflow/simulation_manager.h"
 #include "engine/runtime/message_notifier.h"
 #include "engine/runtime/orvo_message_bean.h"
 #include "engine/runtime/primary_books.h"
@@ -169,6 +170,9 @@ class CorvaneController : public dataflow::LifeCycle,
   }
   // Hands the settings to the links that exist.
   virtual void setTimeouts();
+  // The simulation manager's state, told at init and on every change; the base controller runs
+  // the same way whether simulating or not, the GEM host controller idles while simulating.
+  virtual void simulationStateChanged(const dataflow::SimulationEvent& /*event*/) {}
   // The end of a dispatch that no bean finished.
   virtual bool dispatchUnmatched(const secs::SecsMsgPtr& message, int port);
   // Forwarding between the links in pass-through mode; the base relays nothing.
@@ -193,6 +197,7 @@ class CorvaneController : public dataflow::LifeCycle,
 
  private:
   class Handler;
+  class SimulationFollower;
   static void logClassNotFound(const std::string& text);
   void initBean(const MessageBeanPtr& bean);
   BeanList projectList(bool autoResponse);
@@ -207,6 +212,7 @@ class CorvaneController : public dataflow::LifeCycle,
   Link passive_;
   int passivePort_ = -1;
   std::shared_ptr<Handler> handler_;
+  std::shared_ptr<SimulationFollower> simulationFollower_;
 
   UnhandledPrimaries unhandledPrimaries_;
   DanglingPrimaries danglingPrimaries_;

@@ -91,7 +91,7 @@ bool CorvaneController::processMessage(const secs::SecsMsgPtr& message, int port
 
   if (contains(getAutoResponseMessages(), matched)) {
     bool sent = true;
-    if (!isPassThroughMode()) {
+    if (!isPassThroughMode() && matched->getHcack() == 0) {
       LOG4CXX_INFO(dispatchLog(), name << " Has AutoResponse \"" << matched->toString() << "\"- Complete");
       sent = sendResponse(matched, message);
     }
@@ -124,7 +124,7 @@ bool CorvaneController::processMessage(const secs::SecsMsgPtr& message, int port
       instance->setSecsMsg(message);
       setDanglingPrimary(instance, message, port);
     }
-    notifyInstances(*matched, port, message);
+    if (matched->getHcack() == 0) notifyInstances(*matched, port, message);
     if (!instance->getPeepOnly()) {
       LOG4CXX_INFO(dispatchLog(), name << (message->isReply()
                                                ? " Message Received - Complete"
@@ -136,7 +136,38 @@ bool CorvaneController::processMessage(const secs::SecsMsgPtr& message, int port
 }
 
 bool CorvaneController::dispatchUnmatched(const secs::SecsMsgPtr& message, int /*port*/) {
-  if (!message->isReply() && message->getReplyBit()) LOG4CXX_INFO(dispatchLog(), sf(*message) << " Rejected.");
+  const std::string name = sf(*message);
+  const auto beans = getAllMessages();
+  // Only a verdict on this very message answers it: one kept from an earlier command that
+  // another bean took must not answer this one, nor that one a second time.
+  const auto judged = [&](std::int32_t hcack) -> MessageBeanPtr {
+    for (auto it = beans.rbegin(); it != beans.rend(); ++it) {
+      const auto& bean = *it;
+      if (bean->getHandleAsHostMessage() && bean->getHcack() == hcack && bean->getSecsMsg() == message) {
+        return bean;
+      }
+    }
+    return nullptr;
+  };
+  auto answering = judged(HostCommandVerdict::PARAMETER_INVALID);
+  if (answering) {
+    LOG4CXX_INFO(dispatchLog(), name << " Error Response HCACK 3 from " << answering->toString());
+  } else if ((answering = judged(HostCommandVerdict::COMMAND_DOES_NOT_EXIST))) {
+    LOG4CXX_INFO(dispatchLog(), name << " Error Response HCACK 1");
+  }
+  bool answered = false;
+  if (answering) {
+    try {
+      answered = answering->sendErrorResponse();
+    } catch (const std::exception& error) {
+      LOG4CXX_ERROR(dispatchLog(), name << " error response not sent: " << error.what());
+    }
+  }
+  for (const auto& bean : beans) {
+    if (bean->getHandleAsHostMessage()) bean->resetHostMessage();
+  }
+  if (answering) return answered;
+  if (!message->isReply() && message->getReplyBit()) LOG4CXX_INFO(dispatchLog(), name << " Rejected.");
   return false;
 }
 

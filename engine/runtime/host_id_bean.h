@@ -13,7 +13,10 @@ namespace corvane::runtime {
 
 class HostIDBean : public PublishBean {
  public:
-  explicit HostIDBean(std::string name = "Variables") : PublishBean(std::move(name)) {}
+  // Only the model items are outputs; the bean's own value is none.
+  explicit HostIDBean(std::string name = "Variables") : PublishBean(std::move(name)) {
+    removeDataSource(std::string(PRIMARY_OUT_PORT));
+  }
 
   std::string getClassName() const override { return "HostIDBean"; }
 

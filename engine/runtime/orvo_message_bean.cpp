@@ -105,9 +105,16 @@ int ORVOMessageBean::getFunction() const { return description_ ? description_->f
 // ---- properties ----
 
 void ORVOMessageBean::setControllerName(const std::string& name) {
-  const std::lock_guard lock(fieldsMutex_);
-  controllerName_ = name;
-  controller_.reset();
+  {
+    const std::lock_guard lock(fieldsMutex_);
+    controllerName_ = name;
+    controller_.reset();
+  }
+  applySpecialMessageRules();
+}
+
+void ORVOMessageBean::applySpecialMessageRules() {
+  if (getStream() != 2 || (getFunction() != 41 && getFunction() != 49)) handleAsHostMessage_.store(false);
 }
 
 std::string ORVOMessageBean::getControllerName() const {
@@ -328,8 +335,59 @@ std::optional<std::vector<SecsFormatPtr>> ORVOMessageBean::decode(const secs::Se
   return decoded;
 }
 
+void ORVOMessageBean::judgeHostCommand(const SecsMsgPtr& message, bool matched) {
+  HostCommandVerdict verdict;
+  if (!matched) {
+    SecsFormatPtr expected = std::make_shared<secs::SecsFormat00>();
+    if (description_ && description_->body) {
+      const std::lock_guard lock(fieldsMutex_);
+      std::size_t next = 0;
+      expected = build(*description_->body, fields_, next);
+    }
+    if (expected->formatCode() != secs::FormatCode::List) expected = std::make_shared<secs::SecsFormat00>();
+    verdict = checkHostCommand(getFunction(), *expected, message->getDataFormats());
+  }
+  const std::lock_guard lock(fieldsMutex_);
+  hostVerdict_ = std::move(verdict);
+  if (!matched) secsMsg_ = message;
+}
+
+std::int32_t ORVOMessageBean::getHcack() const {
+  const std::lock_guard lock(fieldsMutex_);
+  return hostVerdict_.hcack;
+}
+
+std::vector<std::pair<SecsFormatPtr, std::uint8_t>> ORVOMessageBean::getHostMessageErrorLists() const {
+  const std::lock_guard lock(fieldsMutex_);
+  return hostVerdict_.errors;
+}
+
+bool ORVOMessageBean::sendErrorResponse() {
+  SecsMsgPtr kept;
+  HostCommandVerdict verdict;
+  {
+    const std::lock_guard lock(fieldsMutex_);
+    kept = secsMsg_;
+    verdict = hostVerdict_;
+  }
+  const auto session = kept ? kept->getSession() : nullptr;
+  if (!session || !kept->getReplyBit() || verdict.hcack == 0) return false;
+  session->send(buildHostCommandReply(verdict, kept));
+  return true;
+}
+
+void ORVOMessageBean::resetHostMessage() {
+  const std::lock_guard lock(fieldsMutex_);
+  hostVerdict_ = HostCommandVerdict{};
+  secsMsg_.reset();
+}
+
 bool ORVOMessageBean::receiveMessage(const SecsMsgPtr& message, bool doPublish, bool logInfo) {
   auto decoded = decode(*message, logInfo);
+  if (getHandleAsHostMessage() && message->getStream() == getStream() &&
+      message->getFunction() == getFunction()) {
+    judgeHostCommand(message, decoded.has_value());
+  }
   if (!decoded) return false;
   {
     const std::lock_guard lock(fieldsMutex_);
@@ -714,6 +772,7 @@ void ORVOMessageBean::init() {
     setPeepOnly(false);
   }
   PublishBean::init();
+  applySpecialMessageRules();
   try {
     resolveController();
   } catch (const std::exception&) {

@@ -1,7 +1,8 @@
 // ORVOMessageBean is the engine's object for one SECS message of a project: item fields (as its
 // description says), building and sending the message on its controller's link, waiting for the
 // reply, the reply status outputs "responseStatus", "goodStatus" and "errorStatus", recognising
-// and decoding a received message of its kind and publishing its fields. ORVOInMessageBean,
+// and decoding a received message of its kind and publishing its fields; on the equipment side,
+// a host-command bean also keeps why a command it did not take was refused. ORVOInMessageBean,
 // ORVOOutMessageBean and ORVOInOutMessageBean fix what happens to fields for received, sent and
 // two-way messages. Beans are made by makeMessageBean and owned by their project and the
 // controller's container; a bean refers to its controller by name, weakly.
@@ -22,6 +23,7 @@
 
 #include "engine/dataflow/data_source_container.h"
 #include "engine/runtime/bean_description.h"
+#include "engine/runtime/host_command_check.h"
 #include "engine/runtime/publish_bean.h"
 #include "engine/runtime/secs_defined_message.h"
 #include "engine/secs/message_interfaces.h"
@@ -59,6 +61,18 @@ class ORVOMessageBean : public PublishBean, public SecsDefinedMessage {
   bool processMessage(const secs::SecsMsgPtr& message) override;
   secs::SecsMsgPtr getSecsMsg() const override;
   void setSecsMsg(secs::SecsMsgPtr message);
+
+  // ---- host commands (equipment side) ----
+  // True only for S2F41 and S2F49 beans: a received command of the bean's stream and function
+  // that does not match leaves the reason (HCACK and parameter errors) and the message on the
+  // bean, for the controller to answer with sendErrorResponse.
+  bool getHandleAsHostMessage() const { return handleAsHostMessage_.load(); }
+  std::int32_t getHcack() const;
+  std::vector<std::pair<secs::SecsFormatPtr, std::uint8_t>> getHostMessageErrorLists() const;
+  // Answers the kept command with its acknowledge; false when there is none to answer.
+  bool sendErrorResponse();
+  // Forgets the verdict and the kept message.
+  void resetHostMessage();
 
   // ---- sending ----
   // With the controller's device id. Errors the caller must hear of are thrown (SecsException);
@@ -165,6 +179,9 @@ class ORVOMessageBean : public PublishBean, public SecsDefinedMessage {
   void writeStatus(int32_t status, bool fromTransaction);
   std::optional<std::vector<secs::SecsFormatPtr>> decode(const secs::SecsMsg& message, bool logInfo);
   std::size_t fieldIndex(const std::string& name) const;
+  // Only S2F41 and S2F49 beans judge host commands.
+  void applySpecialMessageRules();
+  void judgeHostCommand(const secs::SecsMsgPtr& message, bool matched);
   std::chrono::milliseconds replyWait();
 
   const std::shared_ptr<const BeanDescription> description_;
@@ -178,11 +195,13 @@ class ORVOMessageBean : public PublishBean, public SecsDefinedMessage {
   MessageBeanPtr responseMessage_;
   MessageBeanPtr response_;
   std::optional<bool> lastTrigger_;
+  HostCommandVerdict hostVerdict_;
 
   std::atomic<int32_t> controllerPort_{0};
   std::atomic<bool> connectOnSend_{true};
   std::atomic<bool> peepOnly_{false};
   std::atomic<int32_t> triggerEdge_{ANY_CHANGE};
+  std::atomic<bool> handleAsHostMessage_{true};
 
   // Serialises build, send and wait of this bean.
   std::recursive_mutex sendMutex_;
@@ -219,8 +238,11 @@ class ORVOInMessageBean : public ORVOMessageBean {
 // received messages never change them.
 class ORVOOutMessageBean : public ORVOMessageBean {
  public:
+  // Its own value is no output: the bean only sends, so it has nothing of its own to show.
   ORVOOutMessageBean(std::string name, std::shared_ptr<const BeanDescription> description)
-      : ORVOMessageBean(std::move(name), std::move(description)) {}
+      : ORVOMessageBean(std::move(name), std::move(description)) {
+    removeDataSource(std::string(PRIMARY_OUT_PORT));
+  }
   void publishValue(const std::string&, dataflow::ValueObjectPtr) override {}
 
  protected:

@@ -96,6 +96,22 @@ void PublishBean::publish(const std::string& name, const secs::SecsFormat& item,
   }
 }
 
+void PublishBean::publish(const std::string& name, std::string_view text) {
+  publishValue(name, std::make_shared<dataflow::StringValueObject>(std::string(text)));
+}
+
+void PublishBean::publish(const std::string& name, std::span<const std::uint8_t> bytes) {
+  publishValue(name, std::make_shared<dataflow::StringValueObject>(bytesText(bytes)));
+}
+
+void PublishBean::publishWhole(const std::string& name, std::int64_t number) {
+  publishValue(name, std::make_shared<dataflow::LongValueObject>(number));
+}
+
+void PublishBean::publishReal(const std::string& name, double number) {
+  publishValue(name, std::make_shared<dataflow::DoubleValueObject>(number));
+}
+
 void PublishBean::publishValue(const std::string& name, ValueObjectPtr value) {
   if (value->getQuality() < getCurrentQualitySetting()) value->setQuality(getCurrentQualitySetting());
   setOnOutput(name, std::move(value));

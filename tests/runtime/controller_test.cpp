@@ -387,6 +387,30 @@ TEST_F(LinkedTool, PassThroughReopensTheHostsLinkOnceTheEquipmentIsBack) {
   EXPECT_TRUE(reply->body->equals(*l({a("BACK"), a("3.0")})));
 }
 
+TEST(SimulationState, TheControllerFollowsItFromInitUntilDestroy) {
+  class Following : public TestTool {
+   public:
+    std::vector<bool> states;
+
+   protected:
+    void simulationStateChanged(const dataflow::SimulationEvent& event) override {
+      states.push_back(event.simulating);
+    }
+  };
+  auto& manager = dataflow::SimulationManager::getSimulationManager();
+  const bool before = manager.getCurrentSimulationState();
+  const auto tool = std::make_shared<Following>();
+  tool->setControllerName(uniqueToolName());
+  tool->init();
+  tool->init();
+  EXPECT_EQ(tool->states, std::vector<bool>{before});
+  manager.setSimulating(!before);
+  EXPECT_EQ(tool->states, (std::vector<bool>{before, !before}));
+  tool->destroy();
+  manager.setSimulating(before);
+  EXPECT_EQ(tool->states.size(), 2u);
+}
+
 TEST(ControllerRegistry, FindsToolsByNameAndRegistersANameOnce) {
   auto first = std::make_shared<TestTool>();
   const std::string name = uniqueToolName();

@@ -3,11 +3,14 @@
 // bad-quality values and the status of a received message.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/dataflow/connector.h"
 #include "engine/dataflow/dataflow_errors.h"
 #include "engine/dataflow/long_value_object.h"
 #include "engine/dataflow/string_value_object.h"
 #include "engine/embedding/engine_properties.h"
+#include "engine/runtime/bean_instances.h"
 #include "engine/runtime/host_id_bean.h"
 #include "engine/runtime/item_values.h"
 #include "tests/runtime/test_tool.h"
@@ -172,6 +175,51 @@ TEST_F(TriggerEdges, FallingEdgeAndAnyChange) {
   EXPECT_TRUE(sends(flag(false)));
 }
 
+// A plain bean with outputs to publish to.
+class Outputs : public PublishBean {
+ public:
+  using PublishBean::ensureOutput;
+};
+
+TEST(PublishBean, PlainValuesAreWrappedByKindAndGetTheQualitySetting) {
+  const auto bean = std::make_shared<Outputs>();
+  struct Case {
+    const char* name;
+    std::function<void(PublishBean&)> publish;
+    std::string text;
+    char type;
+  };
+  const std::vector<std::uint8_t> bytes{1, 2, 3};
+  const Case cases[] = {
+      {"byte", [](PublishBean& p) { p.publish("byte", std::int8_t{-3}); }, "-3", 'J'},
+      {"short", [](PublishBean& p) { p.publish("short", std::int16_t{300}); }, "300", 'J'},
+      {"int", [](PublishBean& p) { p.publish("int", 70000); }, "70000", 'J'},
+      {"long", [](PublishBean& p) { p.publish("long", std::int64_t{1} << 40); }, "1099511627776", 'J'},
+      {"bool", [](PublishBean& p) { p.publish("bool", true); }, "1", 'J'},
+      {"float", [](PublishBean& p) { p.publish("float", 0.5F); }, "0.5", 'D'},
+      {"double", [](PublishBean& p) { p.publish("double", 2.25); }, "2.25", 'D'},
+      {"literal", [](PublishBean& p) { p.publish("literal", "idle"); }, "idle", 's'},
+      {"text", [](PublishBean& p) { p.publish("text", std::string("run")); }, "run", 's'},
+      {"bytes", [&bytes](PublishBean& p) { p.publish("bytes", std::span<const std::uint8_t>(bytes)); }, "1, 2, 3", 's'},
+  };
+  for (const auto& c : cases) {
+    bean->ensureOutput(c.name);
+    c.publish(*bean);
+    const auto value = bean->getDataSource(c.name)->getValueObject();
+    ASSERT_TRUE(value) << c.name;
+    EXPECT_EQ(value->getStringValue(), c.text) << c.name;
+    EXPECT_EQ(value->getType(), c.type) << c.name;
+    EXPECT_EQ(value->getQuality(), 2200) << c.name;
+  }
+  // A worse quality than the setting is kept; publishing to a missing output changes nothing.
+  auto bad = std::make_shared<dataflow::LongValueObject>(int64_t{1});
+  bad->setQuality(dataflow::ValueObjectInterface::QUALITY_BAD + 500);
+  bean->publish("int", bad);
+  EXPECT_EQ(bean->getDataSource("int")->getValueObject()->getQuality(), 2500);
+  bean->publish("missing", 1);
+  EXPECT_THROW(bean->getDataSource("missing"), dataflow::BadParameterException);
+}
+
 TEST(HostIDBean, BadQualityValuesFollowTheFormat) {
   embedding::EngineProperties::global().set("corvane.deployOPC", "true");
   const auto bean = std::make_shared<HostIDBean>();
@@ -189,6 +237,30 @@ TEST(HostIDBean, BadQualityValuesFollowTheFormat) {
     EXPECT_EQ(value->getType(), c.type) << c.format;
     EXPECT_EQ(value->getQuality(), 2000) << c.format;
   }
+}
+
+TEST(PrimaryOutPort, OnlyBeansThatReceiveShowTheirOwnValue) {
+  const auto sent = makeDescribedBean(
+      "StatusRequest", describe("StatusRequest", 1, 3, true, BeanDirection::Out, std::nullopt));
+  EXPECT_THROW(sent->getDataSource("PrimaryOutPort"), dataflow::BadParameterException);
+  EXPECT_THROW(std::make_shared<HostIDBean>()->getDataSource("PrimaryOutPort"), dataflow::BadParameterException);
+  EXPECT_NO_THROW(makeDescribedBean("StatusData", statusData())->getDataSource("PrimaryOutPort"));
+}
+
+TEST(BeanInstances, BeansEqualByToolAndNameShareOneListInTheOrderTheyStarted) {
+  const std::string tool = uniqueToolName();
+  const auto first = makeDescribedBean("StatusData", statusData());
+  const auto second = makeDescribedBean("StatusData", statusData());
+  const auto elsewhere = makeDescribedBean("StatusData", statusData());
+  first->setControllerName(tool);
+  second->setControllerName(tool);
+  elsewhere->setControllerName(uniqueToolName());
+  for (const auto& bean : {second, first, elsewhere, second}) bean->start();
+  EXPECT_EQ(BeanInstances::instance().of(*first), (std::vector<MessageBeanPtr>{second, first}));
+  EXPECT_EQ(BeanInstances::instance().of(*elsewhere), std::vector<MessageBeanPtr>{elsewhere});
+  BeanInstances::instance().removeController(tool);
+  EXPECT_TRUE(BeanInstances::instance().of(*first).empty());
+  EXPECT_TRUE(BeanInstances::instance().has(*elsewhere));
 }
 
 TEST(NotifyReceive, APrimaryLeavesUnsolicitedAndAReplyLeavesNoError) {
