@@ -61,6 +61,16 @@ void SimpleDataSource::removeDataSource(const std::string& name) {
   std::erase_if(outputs_, [&](const Output& entry) { return entry.key == key; });
 }
 
+void SimpleDataSource::setPrimaryOutPortName(const std::string& name) {
+  {
+    std::lock_guard lock(componentMutex_);
+    for (Output& entry : outputs_) {
+      if (entry.output == nullptr) entry.key = detail::lowerCase(name);
+    }
+  }
+  setDataSourceName(name);
+}
+
 std::shared_ptr<DataSource> SimpleDataSource::getDataSource(const std::string& name) {
   std::string key = detail::lowerCase(name);
   {

@@ -36,6 +36,9 @@ class SimpleDataSource : public DataSource {
 
   void addDataSource(const std::shared_ptr<DataSource>& output);
   void removeDataSource(const std::string& name);
+  // Gives the component's own output another name than "PrimaryOutPort" (message beans call
+  // theirs "JSON"); it stays the first output.
+  void setPrimaryOutPortName(const std::string& name);
   // Fails with "\"{name}\" is not a known data source (thrown from {component})".
   std::shared_ptr<DataSource> getDataSource(const std::string& name);
   std::vector<std::shared_ptr<DataSource>> getDataSources();

@@ -78,6 +78,7 @@ class ReplyListener final : public secs::MessageResponseInterface {
 
 ORVOMessageBean::ORVOMessageBean(std::string name, std::shared_ptr<const BeanDescription> description)
     : PublishBean(std::move(name)), description_(std::move(description)) {
+  setPrimaryOutPortName(std::string(OWN_VALUE_NAME));
   if (description_) {
     fieldNodes_ = description_->fields();
     for (const auto* node : fieldNodes_) fields_.push_back(node->defaultValue->clone());

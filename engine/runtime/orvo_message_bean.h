@@ -39,6 +39,8 @@ class ORVOMessageBean : public PublishBean, public SecsDefinedMessage {
   static constexpr int32_t ANY_CHANGE = 0;
   static constexpr int32_t RISING_EDGE = 1;
   static constexpr int32_t FALLING_EDGE = 2;
+  // The data source that holds the bean's own value: its JSON form, "{}" until a message arrives.
+  static constexpr std::string_view OWN_VALUE_NAME = "JSON";
 
   ~ORVOMessageBean() override;
 
@@ -241,7 +243,7 @@ class ORVOOutMessageBean : public ORVOMessageBean {
   // Its own value is no output: the bean only sends, so it has nothing of its own to show.
   ORVOOutMessageBean(std::string name, std::shared_ptr<const BeanDescription> description)
       : ORVOMessageBean(std::move(name), std::move(description)) {
-    removeDataSource(std::string(PRIMARY_OUT_PORT));
+    removeDataSource(std::string(OWN_VALUE_NAME));
   }
   void publishValue(const std::string&, dataflow::ValueObjectPtr) override {}
 

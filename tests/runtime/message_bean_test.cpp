@@ -239,12 +239,22 @@ TEST(HostIDBean, BadQualityValuesFollowTheFormat) {
   }
 }
 
-TEST(PrimaryOutPort, OnlyBeansThatReceiveShowTheirOwnValue) {
+TEST(OwnValue, OnlyBeansThatReceiveShowItAsJSONStartingEmptyAndBad) {
   const auto sent = makeDescribedBean(
       "StatusRequest", describe("StatusRequest", 1, 3, true, BeanDirection::Out, std::nullopt));
+  EXPECT_THROW(sent->getDataSource("JSON"), dataflow::BadParameterException);
   EXPECT_THROW(sent->getDataSource("PrimaryOutPort"), dataflow::BadParameterException);
   EXPECT_THROW(std::make_shared<HostIDBean>()->getDataSource("PrimaryOutPort"), dataflow::BadParameterException);
-  EXPECT_NO_THROW(makeDescribedBean("StatusData", statusData())->getDataSource("PrimaryOutPort"));
+
+  const auto received = makeDescribedBean("StatusData", statusData());
+  EXPECT_THROW(received->getDataSource("PrimaryOutPort"), dataflow::BadParameterException);
+  const auto own = received->getDataSource("json");
+  EXPECT_EQ(own->getDataSourceName(), "JSON");
+  EXPECT_EQ(received->getOutPortNames().front(), "json");
+  const auto value = own->getValueObject();
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->getStringValue(), "{}");
+  EXPECT_EQ(value->getQuality(), dataflow::ValueObjectInterface::QUALITY_BAD);
 }
 
 TEST(BeanInstances, BeansEqualByToolAndNameShareOneListInTheOrderTheyStarted) {
