@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/secs/sml/sml_error.h"
+#include "tests/tools/secs_console/malformed_input.h"
 #include "engine/secs/sml/sml_reader.h"
 #include "engine/secs/sml/sml_writer.h"
 
 namespace corvane::console {
 namespace {
 
-using secs::sml::SmlError;
 
 constexpr const char* kTable = R"(// A header comment before the first entry.
 --on S1F13
@@ -67,26 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         LookupRow{"AbortAsReply", 5, 1, "", "S5F0 ."}, LookupRow{"PrimaryWithoutEntry", 1, 1, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct MalformedRow {
-  const char* name;
-  const char* text;
-  std::size_t line;
-  std::size_t column;
-  const char* description;  // part of the description
-};
-
 class MalformedReplyTable : public ::testing::TestWithParam<MalformedRow> {};
 
 TEST_P(MalformedReplyTable, IsRefusedWithLineColumnAndWhatWasExpected) {
-  const auto& row = GetParam();
-  try {
-    parseReplyTable(row.text);
-    FAIL() << "accepted";
-  } catch (const SmlError& error) {
-    EXPECT_EQ(error.line(), row.line) << error.what();
-    EXPECT_EQ(error.column(), row.column) << error.what();
-    EXPECT_NE(error.description().find(row.description), std::string::npos) << error.what();
-  }
+  expectRefused([](const std::string& text) { parseReplyTable(text); }, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

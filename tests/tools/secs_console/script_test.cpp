@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/secs/sml/sml_error.h"
+#include "tests/tools/secs_console/malformed_input.h"
 
 namespace corvane::console {
 namespace {
 
-using secs::sml::SmlError;
 
 TEST(Script, MessagesInOrderWithTheirExpectations) {
   const auto script = parseScript(R"(// establish communications first
@@ -35,26 +34,10 @@ S2F41 W <L [2] <A "START"> <L [0]>> .
   EXPECT_FALSE(script.steps[3].expectations[0].pattern.item);
 }
 
-struct MalformedRow {
-  const char* name;
-  const char* text;
-  std::size_t line;
-  std::size_t column;
-  const char* description;
-};
-
 class MalformedScript : public ::testing::TestWithParam<MalformedRow> {};
 
 TEST_P(MalformedScript, IsRefusedWithLineColumnAndWhatWasExpected) {
-  const auto& row = GetParam();
-  try {
-    parseScript(row.text);
-    FAIL() << "accepted";
-  } catch (const SmlError& error) {
-    EXPECT_EQ(error.line(), row.line) << error.what();
-    EXPECT_EQ(error.column(), row.column) << error.what();
-    EXPECT_NE(error.description().find(row.description), std::string::npos) << error.what();
-  }
+  expectRefused([](const std::string& text) { parseScript(text); }, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
