@@ -373,7 +373,7 @@ bool HsmsConnection::refusedOverLimit(const HsmsHeader& header, std::vector<std:
       ++live;
       continue;
     }
-    if (other->hasSessions()) {
+    if (other->isEstablished()) {
       if (!other->probe()) {
         other->closeConnection();
         continue;

@@ -73,6 +73,10 @@ class HsmsConnection final : public std::enable_shared_from_this<HsmsConnection>
   // Every distinct session, in key order.
   std::vector<std::shared_ptr<HsmsSession>> getSessionManagers() const;
   bool hasSessions() const;
+  // Whether the connection-limit count must probe this connection: it has a session, or its
+  // first message is being handled (a single-session select registers its session only after
+  // the Select.rsp is written, and the host that got it may connect again meanwhile).
+  bool isEstablished() const { return !firstMessage_ || hasSessions(); }
   // Creates, registers and (on the active side) selects a session.
   std::shared_ptr<HsmsSession> createSession(std::uint16_t deviceId, std::uint16_t sessionId);
   // Registers under `key`; a session that held the key before is ended.
