@@ -1,0 +1,61 @@
+#include "engine/runtime/connection_status_listeners.h"
+
+#include <algorithm>
+
+#include <log4cxx/logger.h>
+
+namespace corvane::runtime {
+namespace {
+
+log4cxx::LoggerPtr listenerLog() { return log4cxx::Logger::getLogger("CorvaneGEMController"); }
+
+}  // namespace
+
+void ConnectionStatusListeners::add(const std::shared_ptr<ConnectionStatusListener>& listener) {
+  if (!listener) return;
+  const std::lock_guard lock(mutex_);
+  if (std::any_of(registrations_->begin(), registrations_->end(),
+                  [&](const Registration& each) { return each.key == listener.get(); })) {
+    return;
+  }
+  auto changed = std::make_shared<Registrations>(*registrations_);
+  changed->push_back({listener.get(), listener});
+  registrations_ = std::move(changed);
+  if (!service_) {
+    service_ = std::make_unique<secs::DispatchExecutor>("Connection Status Listener Notification", 1);
+  }
+}
+
+void ConnectionStatusListeners::remove(const ConnectionStatusListener* listener) {
+  const std::lock_guard lock(mutex_);
+  auto changed = std::make_shared<Registrations>(*registrations_);
+  std::erase_if(*changed, [&](const Registration& each) { return each.key == listener; });
+  registrations_ = std::move(changed);
+}
+
+void ConnectionStatusListeners::update(ConnectionStates state, const std::string& comment) {
+  const std::lock_guard lock(mutex_);
+  if (!service_) return;
+  service_->submit([registrations = registrations_, number = stateNumber(state), comment] {
+    for (const auto& each : *registrations) {
+      const auto listener = each.listener.lock();
+      if (!listener) continue;
+      try {
+        listener->connectionStatusChanged(number, comment);
+      } catch (const std::exception& error) {
+        LOG4CXX_ERROR(listenerLog(), "Connection status listener failed: " << error.what());
+      }
+    }
+  });
+}
+
+void ConnectionStatusListeners::stop() {
+  std::unique_ptr<secs::DispatchExecutor> service;
+  {
+    const std::lock_guard lock(mutex_);
+    service = std::move(service_);
+  }
+  if (service) service->stop();
+}
+
+}  // namespace corvane::runtime

@@ -1,0 +1,51 @@
+// One run of the host's start-up against the equipment: establish communications, go on line,
+// switch spooling off, enable or disable the model's alarms, then report OPERATIONAL and ask the
+// equipment who it is. Each checked step judges its reply (none, a bad status, a refused or undecodable acknowledge, a send
+// error) and ends the run with the step's failure state and text, which the controller's
+// connection thread retries. Made and run by the controller's connection thread while it holds
+// the configuration lock; every pause is a setting so tests need not wait for real time.
+#pragma once
+
+#include <chrono>
+#include <stop_token>
+
+#include "engine/runtime/gem_host_beans.h"
+
+namespace corvane::runtime {
+
+class CorvaneGEMController;
+namespace detail {
+struct CheckedStep;
+}
+
+struct GemStartupSettings {
+  // After each of the two spooling messages, which are sent without waiting for their reply.
+  std::chrono::milliseconds spoolingPause{1500};
+};
+
+class GemStartup {
+ public:
+  GemStartup(CorvaneGEMController& controller, const GemHostBeans& beans, GemStartupSettings settings)
+      : controller_(controller), beans_(beans), settings_(settings) {}
+
+  // True when the equipment was brought on line and OPERATIONAL reported; false when a step
+  // failed (reported) or `token` asked to stop.
+  bool run(std::stop_token token);
+
+ private:
+  // Sends `bean`, waits and judges the reply as `step` says; false after reporting a failure.
+  bool check(const MessageBeanPtr& bean, const detail::CheckedStep& step);
+  void fail(const detail::CheckedStep& step, const std::string& text, bool errorLevel);
+  // Both spooling messages; failures are logged and ignored.
+  bool disableSpooling(std::stop_token token);
+  // Each alarm of the model as it says, or all alarms at once for a model without alarms.
+  bool enableAlarms();
+  void reportOperational();
+  void askWhoItIs();
+
+  CorvaneGEMController& controller_;
+  const GemHostBeans& beans_;
+  GemStartupSettings settings_;
+};
+
+}  // namespace corvane::runtime
