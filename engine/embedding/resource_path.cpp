@@ -1,6 +1,9 @@
 #include "engine/embedding/resource_path.h"
 
 #include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -12,7 +15,31 @@ constexpr char kPathListSeparator = ';';
 #else
 constexpr char kPathListSeparator = ':';
 #endif
+
+struct AddedResources {
+  std::mutex mutex;
+  std::map<std::string, std::string, std::less<>> bytes;
+};
+
+AddedResources& addedResources() {
+  static AddedResources resources;
+  return resources;
+}
+
+std::optional<std::string> addedResource(std::string_view name) {
+  auto& added = addedResources();
+  const std::lock_guard lock(added.mutex);
+  const auto found = added.bytes.find(name);
+  if (found == added.bytes.end()) return std::nullopt;
+  return found->second;
+}
 }  // namespace
+
+void addBuiltinResource(std::string name, std::string bytes) {
+  auto& added = addedResources();
+  const std::lock_guard lock(added.mutex);
+  added.bytes.insert_or_assign(std::move(name), std::move(bytes));
+}
 
 ResourcePath::ResourcePath(std::vector<std::filesystem::path> directories)
     : directories_(std::move(directories)) {}
@@ -48,7 +75,7 @@ std::optional<std::string> ResourcePath::read(const std::string& name) const {
     }
   }
   if (const auto text = builtinResource(name)) return std::string(*text);
-  return std::nullopt;
+  return addedResource(name);
 }
 
 }  // namespace corvane::embedding

@@ -35,4 +35,9 @@ class ResourcePath {
 // The text of a resource compiled into the library ("log4j.properties"), if there is one.
 std::optional<std::string_view> builtinResource(std::string_view name);
 
+// Carries `bytes` as the built-in resource `name` from now on, for the resources a deployed
+// project brings ("deploy/{project}/EquipmentControllerCreationDate"); a later call for the same
+// name replaces it. Any thread.
+void addBuiltinResource(std::string name, std::string bytes);
+
 }  // namespace corvane::embedding

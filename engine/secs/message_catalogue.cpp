@@ -41,6 +41,12 @@ constexpr std::array kRows{
     Row{1, 18, "ON-LINE Acknowledge", "ONLACK", ""},
     Row{1, 19, "Get Attribute", "L(OBJTYPE, L(OBJID ...), L(ATTRID ...))", ""},
     Row{1, 20, "Attribute Data", "L(L(ATTRDATA ...), L(ERRCODE, ERRTEXT))", ""},
+    // The name lists the host asks for when it learns an unknown tool; their replies are taken as
+    // they come, since equipment fill them in many shapes.
+    Row{1, 21, "Data Variable Namelist Request", "L(VID ...)", "L()"},
+    Row{1, 22, "Data Variable Namelist", "*", ""},
+    Row{1, 23, "Collection Event Namelist Request", "L(CEID ...)", "L()"},
+    Row{1, 24, "Collection Event Namelist", "*", ""},
 
     Row{2, 0, kAbort, "", ""},
     Row{2, 1, "Service Program Load Inquire", "L(SPID, LENGTH)", ""},

@@ -37,7 +37,7 @@ TEST(MessageCatalogue, EntriesAreUniqueAndNamedAfterStreamAndFunction) {
     EXPECT_EQ(message_catalogue::find(type.stream, type.function), &type);
     EXPECT_EQ(message_catalogue::find(type.name), &type);
   }
-  EXPECT_EQ(seen.size(), 149u);
+  EXPECT_EQ(seen.size(), 153u);
   EXPECT_EQ(message_catalogue::find(99, 1), nullptr);
   EXPECT_EQ(message_catalogue::find("S1F99"), nullptr);
 }

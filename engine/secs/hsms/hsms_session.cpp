@@ -142,7 +142,12 @@ std::string HsmsSession::text() const {
 }
 
 LoggerPtr HsmsSession::logger() const {
-  if (auto own = logger_.load()) return own;
+  LoggerPtr own;
+  {
+    const std::lock_guard lock(linkMutex_);
+    own = logger_;
+  }
+  if (own) return own;
   const auto connection = getConnectionManager();
   return connection ? connection->logger() : nullptr;
 }

@@ -66,8 +66,14 @@ class HsmsSession final : public SecsSession, public std::enable_shared_from_thi
   std::chrono::milliseconds getReplyTimeout() const { return t3_; }
   void setReplyTimeout(std::chrono::milliseconds t3) { t3_ = t3; }
 
-  void attach(const std::shared_ptr<HsmsConnection>& connection) { connection_.store(connection); }
-  std::shared_ptr<HsmsConnection> getConnectionManager() const { return connection_.load().lock(); }
+  void attach(const std::shared_ptr<HsmsConnection>& connection) {
+    const std::lock_guard lock(linkMutex_);
+    connection_ = connection;
+  }
+  std::shared_ptr<HsmsConnection> getConnectionManager() const {
+    const std::lock_guard lock(linkMutex_);
+    return connection_.lock();
+  }
   // The connection's active flag: this side opened the connection and is the host.
   bool getIsHost() const;
 
@@ -110,7 +116,10 @@ class HsmsSession final : public SecsSession, public std::enable_shared_from_thi
   void endOpenTransactions(bool ignoreTimeouts);
 
   // The session's own wire logger, else its connection's.
-  void setLogger(LoggerPtr logger) { logger_.store(std::move(logger)); }
+  void setLogger(LoggerPtr logger) {
+    const std::lock_guard lock(linkMutex_);
+    logger_ = std::move(logger);
+  }
   LoggerPtr logger() const;
 
   std::string text() const;
@@ -135,8 +144,11 @@ class HsmsSession final : public SecsSession, public std::enable_shared_from_thi
   std::atomic<bool> valid_ = false;
   std::atomic<bool> ended_ = false;
   std::atomic<std::chrono::milliseconds> t3_ = kDefaultT3;
-  std::atomic<std::weak_ptr<HsmsConnection>> connection_;
-  std::atomic<LoggerPtr> logger_;
+  // A plain lock rather than atomic smart pointers: libstdc++'s atomic weak_ptr is not visible
+  // to ThreadSanitizer as synchronisation, and these are read rarely.
+  mutable std::mutex linkMutex_;
+  std::weak_ptr<HsmsConnection> connection_;
+  LoggerPtr logger_;
 
   mutable std::mutex handlersMutex_;
   std::vector<MessageHandlerPtr> handlers_;
