@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "bench/bench_equipment.h"
 #include "engine/secs/hsms/hsms_active_front.h"
 #include "engine/secs/hsms/hsms_session.h"
 #include "engine/secs/message_handler.h"
@@ -152,6 +153,13 @@ void BM_RawS6F11Acknowledged(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RawS6F11Acknowledged)->UseRealTime();
+
+// The raw equipment sends S6F11 with up to N unanswered; a raw thread answers each at once.
+void BM_RawS6F11Window(benchmark::State& state) {
+  RawLink link(6, 11, {0x21, 0x01, 0x00});
+  bench::streamEvents(state, *link.client, kDevice, state.range(0), bench::waferReport);
+}
+BENCHMARK(BM_RawS6F11Window)->Arg(1)->Arg(8)->UseRealTime();
 
 }  // namespace
 }  // namespace corvane::secs::hsms

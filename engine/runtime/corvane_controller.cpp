@@ -466,7 +466,7 @@ void CorvaneController::initBean(const MessageBeanPtr& bean) {
   try {
     bean->setControllerName(getControllerName());
     bean->init();
-    container()->addComponent(bean, shortName(bean->getName()));
+    if (joinsContainer(bean)) container()->addComponent(bean, shortName(bean->getName()));
   } catch (const std::exception& error) {
     LOG4CXX_ERROR(controllerLog(), "Initialising " << bean->getName() << " failed: " << error.what());
   }

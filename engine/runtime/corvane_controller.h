@@ -175,6 +175,9 @@ class CorvaneController : public dataflow::LifeCycle,
   virtual void simulationStateChanged(const dataflow::SimulationEvent& /*event*/) {}
   // The end of a dispatch that no bean finished.
   virtual bool dispatchUnmatched(const secs::SecsMsgPtr& message, int port);
+  // Whether a bean of the list (or its reply bean) joins the controller's container at init, where
+  // it is found by name and its outputs become topics: every bean of a project does.
+  virtual bool joinsContainer(const MessageBeanPtr& /*bean*/) { return true; }
   // Forwarding between the links in pass-through mode; the base relays nothing.
   virtual bool passThroughPreStep(const secs::SecsMsgPtr& message, int port, bool& answer);
   // The link a message came on: 1, 2 or 0 when neither.

@@ -5,7 +5,16 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/platform.h"
+#include "engine/dataflow/dataflow_errors.h"
+#include "engine/dataflow/framework_log.h"
+#include "engine/embedding/engine_properties.h"
 #include "engine/gem/gem_model_json.h"
+#include "engine/gem/id_formats.h"
+#include "engine/gem/report_acknowledgement.h"
+#include "engine/runtime/multi_block_grants.h"
+#include "engine/secs/hsms/hsms_connection.h"
+#include "engine/secs/hsms/hsms_session.h"
 
 namespace corvane::runtime {
 namespace {
@@ -28,9 +37,34 @@ void writeSetting(gem::GemHostModelHolder& holder, Value value) {
   holder.update([value](gem::GemHostModel& model) { (model.*Setter)(value); });
 }
 
+bool isBlank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// The reports whose acknowledgement the equipment waits for even when no decoder took them.
+bool needsAcknowledgement(const secs::SecsMsg& message) {
+  const int function = message.getFunction();
+  return message.getReplyBit() && message.getStream() == 6 && (function == 13 || function == 1);
+}
+
 }  // namespace
 
-CorvaneGEMController::CorvaneGEMController() : hostBeans_(GemHostBeans::make()) {
+// Hands the bus's connection events to the controller, which it refers to weakly.
+class CorvaneGEMController::ConnectionEvents final : public secs::SecsEventListener {
+ public:
+  explicit ConnectionEvents(std::weak_ptr<CorvaneGEMController> controller) : controller_(std::move(controller)) {}
+  void secsEvent(const secs::SecsEvent& event) override {
+    if (const auto controller = controller_.lock()) controller->connectionEvent(event);
+  }
+
+ private:
+  std::weak_ptr<CorvaneGEMController> controller_;
+};
+
+CorvaneGEMController::CorvaneGEMController()
+    : hostBeans_(GemHostBeans::make()),
+      reportBeans_(GemReportBeans::make(model_, reportSink_)),
+      multiBlockGrants_(makeMultiBlockGrants()) {
   setActiveConnectionRetryInterval(kRetryIntervalSeconds);
 }
 
@@ -39,9 +73,21 @@ CorvaneGEMController::~CorvaneGEMController() = default;
 gem::GemHostModel CorvaneGEMController::getGemHostModel() const { return model_.snapshot(); }
 
 void CorvaneGEMController::setGemHostModel(gem::GemHostModel model) {
+  stopHostIDBean();
   model_.install(std::move(model));
+  initHostIDBean();
   requestConfiguration();
   updateGemModelChangedListeners();
+}
+
+void CorvaneGEMController::saveGemHostModel(const std::string& fileName) {
+  try {
+    platform::writeFileNoFollow(fileName, getGemHostModelJSON());
+  } catch (const std::exception& error) {
+    auto logger = dataflow::FrameworkLog::getConsoleLogger();
+    if (!logger) logger = gemLog();
+    LOG4CXX_ERROR(logger, "The GEM model was not saved to \"" << fileName << "\": " << error.what());
+  }
 }
 
 std::string CorvaneGEMController::getGemHostModelJSON() { return model_.toJSON(); }
@@ -110,6 +156,255 @@ void CorvaneGEMController::updateGemModelChangedListeners() {
   modelChangedListeners_.updateGemModelChangedListeners(model_.snapshot());
 }
 
+void CorvaneGEMController::addVidListener(std::int64_t vid, const std::shared_ptr<VidListener>& listener) {
+  listeners_.addVidListener(vid, listener);
+}
+void CorvaneGEMController::removeVidListener(std::int64_t vid, const VidListener* listener) {
+  listeners_.removeVidListener(vid, listener);
+}
+void CorvaneGEMController::updateVidListeners(const gem::GemValueVariable& variable) {
+  listeners_.updateVidListeners(variable);
+}
+void CorvaneGEMController::addReportListener(std::int64_t rptid, const std::shared_ptr<ReportListener>& listener) {
+  listeners_.addReportListener(rptid, listener);
+}
+void CorvaneGEMController::removeReportListener(std::int64_t rptid, const ReportListener* listener) {
+  listeners_.removeReportListener(rptid, listener);
+}
+void CorvaneGEMController::updateReportListeners(const gem::ReportValues& report) {
+  listeners_.updateReportListeners(report);
+}
+void CorvaneGEMController::addEventListener(std::int64_t ceid, const std::shared_ptr<EventListener>& listener) {
+  listeners_.addEventListener(ceid, listener);
+}
+void CorvaneGEMController::removeEventListener(std::int64_t ceid, const EventListener* listener) {
+  listeners_.removeEventListener(ceid, listener);
+}
+void CorvaneGEMController::setGlobalEventListener(std::shared_ptr<EventListener> listener) {
+  listeners_.setGlobalEventListener(std::move(listener));
+}
+void CorvaneGEMController::addAlarmListener(const std::shared_ptr<AlarmListener>& listener) {
+  listeners_.addAlarmListener(listener);
+}
+void CorvaneGEMController::removeAlarmListener(const AlarmListener* listener) {
+  listeners_.removeAlarmListener(listener);
+}
+void CorvaneGEMController::updateAlarmListeners(const gem::AlarmValues& alarm) {
+  listeners_.updateAlarmListeners(alarm);
+}
+void CorvaneGEMController::addTraceListener(const std::shared_ptr<TraceListener>& listener) {
+  listeners_.addTraceListener(listener);
+}
+void CorvaneGEMController::removeTraceListener(const TraceListener* listener) {
+  listeners_.removeTraceListener(listener);
+}
+void CorvaneGEMController::updateTraceListeners(std::int64_t trid,
+                                                const std::vector<gem::GemValueVariable>& variables) {
+  listeners_.updateTraceListeners(trid, variables);
+}
+
+void CorvaneGEMController::updateEventListeners(const gem::GemReportVariable& event,
+                                                const std::vector<gem::ReportValues>& reports) {
+  listeners_.updateEventListeners(event, reports);
+  std::vector<std::pair<gem::GemTraceVariable, bool>> controls;
+  model_.read([&](const gem::GemHostModel& model) {
+    if (!model.trids()) return;
+    for (const auto& trace : *model.trids()) {
+      // A trace that one event both starts and ends is started first.
+      if (trace.getStartCeid() == event.getId()) controls.emplace_back(trace, false);
+      if (trace.getEndCeid() == event.getId()) controls.emplace_back(trace, true);
+    }
+  });
+  if (controls.empty()) return;
+  listeners_.ensureTraceService();
+  for (auto& [trace, stop] : controls) {
+    try {
+      reportBeans_.traceInitializationSend->send(std::move(trace), stop);
+    } catch (const std::exception& error) {
+      LOG4CXX_ERROR(gemLog(), "Trace " << (stop ? "stop" : "start") << " not sent: " << error.what());
+    }
+  }
+}
+
+// ---- host ID bean ----
+
+std::shared_ptr<HostIDBean> CorvaneGEMController::getHostIDBean() const {
+  const std::lock_guard lock(hostIDMutex_);
+  return hostIDBean_;
+}
+
+void CorvaneGEMController::setControllerName(const std::string& name) {
+  if (isBlank(name)) return;
+  const std::string old = getControllerName();
+  if (name != old) {
+    try {
+      moveHostIDBean(old, name);
+    } catch (const std::exception& error) {
+      LOG4CXX_ERROR(gemLog(), "The host ID bean did not follow the name \"" << name << "\": " << error.what());
+    }
+  }
+  CorvaneVoyeur::setControllerName(name);
+}
+
+void CorvaneGEMController::moveHostIDBean(const std::string& oldName, const std::string& newName) {
+  const auto root = dataflow::DataSourceContainer::getRootContainer();
+  std::shared_ptr<dataflow::DataSourceContainer> target;
+  try {
+    target = root->getContainer(newName);
+  } catch (const dataflow::BadParameterException&) {
+    std::shared_ptr<dataflow::DataSourceContainer> previous;
+    if (!oldName.empty()) {
+      try {
+        previous = root->getContainer(oldName);
+      } catch (const dataflow::BadParameterException&) {
+        // The old tool's container is gone: the new name gets one of its own.
+      }
+    }
+    if (previous) {
+      previous->setName(newName);
+      target = previous;
+    } else {
+      target = root->createNewChildContainer(newName);
+    }
+  }
+  std::shared_ptr<HostIDBean> bean;
+  {
+    const std::lock_guard lock(hostIDMutex_);
+    if (!hostIDBean_) hostIDBean_ = std::make_shared<HostIDBean>();
+    bean = hostIDBean_;
+  }
+  bean->setControllerName(newName);
+  const auto current = bean->getContainer();
+  if (current == target) return;
+  if (current) current->removeComponent(bean->getName());
+  target->addComponent(bean, bean->getName());
+}
+
+void CorvaneGEMController::initHostIDBean() {
+  const auto bean = getHostIDBean();
+  if (!bean) return;
+  model_.update([](gem::GemHostModel& model) {
+    for (auto& vid : model.getVids()) vid.setCurrentValue(gem::emptyValueItem(vid.getValueType()));
+  });
+  bean->registerModel(model_.snapshot());
+  HostIDConnections saved;
+  {
+    const std::lock_guard lock(hostIDMutex_);
+    saved = std::exchange(savedConnections_, {});
+  }
+  bean->restoreConnections(saved);
+}
+
+void CorvaneGEMController::stopHostIDBean() {
+  const auto bean = getHostIDBean();
+  if (!bean || !isRunning()) return;
+  HostIDConnections taken = bean->takeDownModel();
+  const std::lock_guard lock(hostIDMutex_);
+  auto& saved = savedConnections_;
+  saved.outgoing.insert(saved.outgoing.end(), taken.outgoing.begin(), taken.outgoing.end());
+  saved.incoming.insert(saved.incoming.end(), taken.incoming.begin(), taken.incoming.end());
+}
+
+// ---- connection events and keep-alive ----
+
+void CorvaneGEMController::followConnectionEvents(bool follow) {
+  auto& bus = secs::SecsEventHandler::defaultHandler();
+  if (!follow) {
+    if (connectionEvents_) bus.removeListener(connectionEvents_.get());
+    return;
+  }
+  if (!connectionEvents_) {
+    connectionEvents_ = std::make_shared<ConnectionEvents>(
+        std::static_pointer_cast<CorvaneGEMController>(shared_from_this()));
+  }
+  bus.addListenerForId(connectionEvents_, secs::SecsEvent::PORT_ERROR);
+  bus.addListenerForId(connectionEvents_, secs::SecsEvent::SESSION_CREATED);
+}
+
+bool CorvaneGEMController::isSourceOf(int which, const void* source) const {
+  const auto link = getWrapper(which);
+  if (!link || source == nullptr) return false;
+  if (source == link.get()) return true;
+  const auto session = link->getSessionManager();
+  return session && (source == session.get() || source == session->getConnectionManager().get());
+}
+
+void CorvaneGEMController::connectionEvent(const secs::SecsEvent& event) {
+  if (event.id == secs::SecsEvent::PORT_ERROR) {
+    // Every link of the process posts on the one bus; another controller's link is not ours.
+    if (!isSourceOf(ACTIVE_PORT, event.source) && !isSourceOf(PASSIVE_PORT, event.source)) return;
+    if (initializationFlag_.load()) {
+      updateConnectionStatusListeners(ConnectionStates::DISCONNECTED, "Connection Closed");
+      initializationFlag_.store(false);
+      wakeConnectionThread();
+    } else if (reportConnectFailure(event.name)) {
+      updateConnectionStatusListeners(ConnectionStates::CONNECT_FAILED, event.name);
+    }
+  } else if (event.id == secs::SecsEvent::SESSION_CREATED) {
+    // The equipment connected to this host's passive link: configure it now.
+    if (isSourceOf(PASSIVE_PORT, event.source) && !initializationFlag_.load()) wakeConnectionThread();
+  }
+}
+
+bool CorvaneGEMController::reportConnectFailure(const std::string& text) {
+  const std::lock_guard lock(connectFailureMutex_);
+  if (lastConnectFailure_ == text) return false;
+  lastConnectFailure_ = text;
+  return true;
+}
+
+void CorvaneGEMController::wakeConnectionThread() {
+  reconfigureAtOnce_.store(true);
+  // A running start-up ends by looking at the flag above.
+  if (configurationInProgress_.load()) return;
+  {
+    const std::lock_guard lock(configurationMutex_);
+    ++configurationGeneration_;
+  }
+  configurationNeeded_.notify_all();
+}
+
+void CorvaneGEMController::keepAlive() {
+  try {
+    MessageBeanPtr periodic;
+    {
+      const std::lock_guard lock(periodicMutex_);
+      periodic = periodicBean_;
+    }
+    if (periodic) {
+      periodic->sendMessage();
+      return;
+    }
+    const auto link = getWrapper(ACTIVE_PORT);
+    const auto session = link ? link->getSessionManager() : nullptr;
+    const auto connection = session && session->isValid() ? session->getConnectionManager() : nullptr;
+    if (!connection) {
+      initializationFlag_.store(false);
+      return;
+    }
+    connection->sendControlRequest(*session, secs::hsms::SType::LINKTEST_REQ);
+  } catch (const std::exception& error) {
+    LOG4CXX_ERROR(gemLog(), "Keep-alive not sent: " << error.what());
+  }
+}
+
+bool CorvaneGEMController::dispatchUnmatched(const secs::SecsMsgPtr& message, int port) {
+  // With both links the voyeur relays the message to the upstream host, which answers it.
+  const bool relayed = getWrapper(PASSIVE_PORT) && getWrapper(ACTIVE_PORT);
+  const bool handled = CorvaneVoyeur::dispatchUnmatched(message, port);
+  if (port != ACTIVE_PORT || relayed || isPassThroughMode() || !needsAcknowledgement(*message)) return handled;
+  try {
+    const auto session = message->getSession();
+    if (!session) return handled;
+    session->send(gem::acknowledgement(message));
+    LOG4CXX_INFO(gemLog(), sf(*message) << " acknowledged without a decoder");
+    return true;
+  } catch (const std::exception& error) {
+    LOG4CXX_ERROR(gemLog(), sf(*message) << " not acknowledged: " << error.what());
+    return handled;
+  }
+}
+
 void CorvaneGEMController::requestConfiguration() {
   {
     const std::lock_guard lock(configurationMutex_);
@@ -135,8 +430,27 @@ void CorvaneGEMController::setStartupSettings(GemStartupSettings settings) {
 
 CorvaneController::BeanList CorvaneGEMController::getAllMessages() {
   auto beans = CorvaneVoyeur::getAllMessages();
-  const auto own = hostBeans_.list();
-  beans.insert(beans.end(), own.begin(), own.end());
+  for (const auto& own : {hostBeans_.list(), reportBeans_.list()}) beans.insert(beans.end(), own.begin(), own.end());
+  if (grantsListed_.load()) beans.insert(beans.end(), multiBlockGrants_.begin(), multiBlockGrants_.end());
+  return beans;
+}
+
+bool CorvaneGEMController::joinsContainer(const MessageBeanPtr& bean) {
+  if (bean == reportBeans_.eventMessage || bean == reportBeans_.traceData) return true;
+  for (const auto& own : {hostBeans_.list(), reportBeans_.list(), multiBlockGrants_}) {
+    for (const auto& each : own) {
+      if (each == bean || each->getResponse() == bean) return false;
+    }
+  }
+  return true;
+}
+
+CorvaneController::BeanList CorvaneGEMController::getAutoResponseMessages() {
+  auto beans = CorvaneVoyeur::getAutoResponseMessages();
+  for (const auto& own : {hostBeans_.autoResponses(), reportBeans_.autoResponses()}) {
+    beans.insert(beans.end(), own.begin(), own.end());
+  }
+  if (grantsListed_.load()) beans.insert(beans.end(), multiBlockGrants_.begin(), multiBlockGrants_.end());
   return beans;
 }
 
@@ -154,14 +468,18 @@ void CorvaneGEMController::connectionLoop(std::stop_token token) {
       const bool ranGem = getGemCompliant() && !simulating_.load() && !configurationInProgress_.load();
       if (ranGem) {
         wasOperational = initializationFlag_.load();
-        if (!wasOperational) configureLocked(token);
+        if (!wasOperational) {
+          configureLocked(token);
+        } else if (!isPassThroughMode()) {
+          keepAlive();
+        }
       }
       const double interval = getActiveConnectionRetryInterval();
       const auto period = interval > 0 ? std::chrono::milliseconds(static_cast<std::int64_t>(interval * 1000))
                                        : kDefaultPeriod;
       std::unique_lock lock(configurationMutex_);
       // An operational link that was lost configures again at once.
-      if (ranGem && wasOperational && !initializationFlag_.load()) continue;
+      if (reconfigureAtOnce_.exchange(false) || (ranGem && wasOperational && !initializationFlag_.load())) continue;
       const auto generation = configurationGeneration_;
       configurationNeeded_.wait_for(lock, token, period, [&] { return configurationGeneration_ != generation; });
     } catch (const std::exception& error) {
@@ -178,6 +496,10 @@ void CorvaneGEMController::configureLocked(std::stop_token token) {
   --waitingForConfiguration_;
   configurationInProgress_.store(true);
   initializationFlag_.store(false);
+  {
+    const std::lock_guard failureLock(connectFailureMutex_);
+    lastConnectFailure_.reset();
+  }
   try {
     GemStartup(*this, hostBeans_, startupSettings_).run(token);
   } catch (const std::exception& error) {
@@ -188,7 +510,19 @@ void CorvaneGEMController::configureLocked(std::stop_token token) {
 }
 
 void CorvaneGEMController::init() {
+  grantsListed_.store(grantsMultiBlockInquiries());
   CorvaneVoyeur::init();
+  if (const auto name = embedding::EngineProperties::global().get("corvane.periodicmessage"); name && !isBlank(*name)) {
+    try {
+      const auto bean = getMessageBean(*name);
+      const std::lock_guard lock(periodicMutex_);
+      periodicBean_ = bean;
+    } catch (const std::exception& error) {
+      LOG4CXX_ERROR(gemLog(), "\"" << *name << "\" is not a valid message name. "
+                                    << "\"AreYouThereFromHost\" is probably a good choice." << error.what());
+    }
+  }
+  followConnectionEvents(true);
   if (embedding::singleModelController()) return;
   if (auto self = std::static_pointer_cast<CorvaneGEMController>(weak_from_this().lock())) {
     embedding::setSingleModelController(std::move(self));
@@ -197,20 +531,34 @@ void CorvaneGEMController::init() {
 
 void CorvaneGEMController::start() {
   if (isRunning()) return;
+  initHostIDBean();
   CorvaneVoyeur::start();
   connect();
 }
 
 void CorvaneGEMController::stop() {
   if (!isRunning()) return;
+  followConnectionEvents(false);
   connectionThread_.requestStop();
   initializationFlag_.store(true);
+  stopHostIDBean();
   CorvaneVoyeur::stop();
   connectionThread_.stop();
 }
 
 void CorvaneGEMController::destroy() {
   if (embedding::singleModelController().get() == this) embedding::setSingleModelController(nullptr);
+  followConnectionEvents(false);
+  stop();
+  if (const auto bean = getHostIDBean()) {
+    try {
+      bean->destroy();
+      if (const auto container = bean->getContainer()) container->removeComponent(bean->getName());
+    } catch (const std::exception& error) {
+      LOG4CXX_ERROR(gemLog(), "Error destroying \"Variables\": " << error.what());
+    }
+  }
+  listeners_.stop();
   connectionStatusListeners_.stop();
   CorvaneVoyeur::destroy();
 }

@@ -1,7 +1,10 @@
 // CorvaneGEMController is the runtime controller of a GEM host project: on top of the equipment
-// link of CorvaneVoyeur it holds the tool's GEM host model, tells its listeners about connection
-// states and model replacements, and serves the application's model calls (it registers itself
-// as the running project's model controller at init, while no other one is registered).
+// link of CorvaneVoyeur it holds the tool's GEM host model and the host ID bean that exposes
+// every model item as a data source, brings its own host beans (the start-up's, and the
+// decoders of the equipment's reports with their acknowledgements), tells its listeners about
+// connection states, model replacements and every received event, report, variable, alarm and
+// trace, and serves the application's model calls (it registers itself as the running
+// project's model controller at init, while no other one is registered).
 //
 // Shared like every controller. The model lives in a holder that serialises every access, so the
 // start-up, the decoders and the application's threads may read and replace it at once. The
@@ -9,8 +12,9 @@
 // it under the configuration lock and wakes whoever waits on that lock, so the configuration runs
 // again for the new model. Between start and stop the "Connection Thread" runs the start-up
 // whenever the tool is not operational, again after each retry interval (5 seconds unless set)
-// or at once when woken; it idles while GEM is off or the engine simulates. Any thread may call
-// the public operations.
+// or at once when woken, and keeps an operational link alive once per interval; it idles while
+// GEM is off or the engine simulates. Only the connection events of the controller's own links
+// change its state. Any thread may call the public operations.
 #pragma once
 
 #include <atomic>
@@ -21,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/embedding/model_controller.h"
 #include "engine/gem/gem_host_model_holder.h"
@@ -28,7 +33,12 @@
 #include "engine/runtime/connection_status_listeners.h"
 #include "engine/runtime/corvane_voyeur.h"
 #include "engine/runtime/gem_host_beans.h"
+#include "engine/runtime/gem_listeners.h"
+#include "engine/runtime/gem_report_beans.h"
 #include "engine/runtime/gem_startup.h"
+#include "engine/runtime/host_id_bean.h"
+#include "engine/runtime/host_report_sink.h"
+#include "engine/secs/secs_event_handler.h"
 #include "engine/secs/stoppable_thread.h"
 
 namespace corvane::runtime {
@@ -51,6 +61,8 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   void setGemHostModelJSON(const std::string& json) override;
   // Not available yet: throws std::logic_error and leaves the model as it is.
   std::string characterize() override;
+  // Writes the model's JSON form to the file; a failure is logged, not thrown.
+  void saveGemHostModel(const std::string& fileName);
 
   std::int32_t getCeidSecsFormat() const; void setCeidSecsFormat(std::int32_t format);
   std::int32_t getVidSecsFormat() const; void setVidSecsFormat(std::int32_t format);
@@ -78,6 +90,33 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   void addGemModelChangedListener(const std::shared_ptr<gem::GemModelChangedListener>& listener);
   void removeGemModelChangedListener(const gem::GemModelChangedListener* listener);
   void updateGemModelChangedListeners();
+  // Adding a listener twice changes nothing; removing an id's last listener forgets the id.
+  void addVidListener(std::int64_t vid, const std::shared_ptr<VidListener>& listener);
+  void removeVidListener(std::int64_t vid, const VidListener* listener);
+  void updateVidListeners(const gem::GemValueVariable& variable);
+  void addReportListener(std::int64_t rptid, const std::shared_ptr<ReportListener>& listener);
+  void removeReportListener(std::int64_t rptid, const ReportListener* listener);
+  void updateReportListeners(const gem::ReportValues& report);
+  void addEventListener(std::int64_t ceid, const std::shared_ptr<EventListener>& listener);
+  void removeEventListener(std::int64_t ceid, const EventListener* listener);
+  void setGlobalEventListener(std::shared_ptr<EventListener> listener);
+  // The event's listeners, then trace control: each trace of the model that this event starts
+  // or ends is sent started or stopped, from this thread, without waiting for the reply.
+  void updateEventListeners(const gem::GemReportVariable& event, const std::vector<gem::ReportValues>& reports);
+  void addAlarmListener(const std::shared_ptr<AlarmListener>& listener);
+  void removeAlarmListener(const AlarmListener* listener);
+  void updateAlarmListeners(const gem::AlarmValues& alarm);
+  void addTraceListener(const std::shared_ptr<TraceListener>& listener);
+  void removeTraceListener(const TraceListener* listener);
+  void updateTraceListeners(std::int64_t trid, const std::vector<gem::GemValueVariable>& variables);
+
+  // ---- host ID bean ----
+  // Null until the controller has a name.
+  std::shared_ptr<HostIDBean> getHostIDBean() const;
+  // Before the base: the first name makes the host ID bean and the tool's container; a new
+  // name renames the container (or moves the bean to the one that has that name). A blank
+  // name is ignored.
+  void setControllerName(const std::string& name) override;
 
   // ---- start-up ----
   using CorvaneVoyeur::connect;
@@ -92,13 +131,21 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   void setStartupSettings(GemStartupSettings settings);
 
   // ---- beans ----
-  // The project's beans followed by the controller's own host beans.
+  // The project's beans followed by the controller's own host beans: the start-up's, the
+  // report decoders and, unless "corvane.noautomultiblock" says otherwise, the multi-block
+  // grants.
   BeanList getAllMessages() override;
+  // The project's automatic answers followed by the controller's own.
+  BeanList getAutoResponseMessages() override;
 
   // ---- life cycle ----
+  // Also sets up the keep-alive bean ("corvane.periodicmessage") and starts following the
+  // connection events.
   void init() override;
+  // Builds the host ID bean's data sources first.
   void start() override;
-  // Ends the connection thread; the tool counts as operational, so nothing reconfigures.
+  // Ends the connection thread; the tool counts as operational, so nothing reconfigures. The
+  // host ID bean's data sources go, their connections are kept for the next start or model.
   void stop() override;
   void destroy() override;
 
@@ -107,10 +154,34 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   void requestConfiguration();
   // Idles the connection thread while simulating; configures again when simulation ends.
   void simulationStateChanged(const dataflow::SimulationEvent& event) override;
+  // An S6F13 or S6F1 from the equipment that no bean took is still acknowledged, so the
+  // equipment does not time out and send it again.
+  bool dispatchUnmatched(const secs::SecsMsgPtr& message, int port) override;
+  // Of the controller's own beans only the event and trace beans join, so the others neither take
+  // the names of the project's beans nor become topics.
+  bool joinsContainer(const MessageBeanPtr& bean) override;
 
  private:
+  class ConnectionEvents;
+
   void connectionLoop(std::stop_token token);
   void configureLocked(std::stop_token token);
+  // The periodic bean, else a link test on a live session; no session clears the flag.
+  void keepAlive();
+  void connectionEvent(const secs::SecsEvent& event);
+  // Whether the source of a SECS event is that link of this controller, its session or the
+  // session's connection.
+  bool isSourceOf(int which, const void* source) const;
+  // Wakes the connection thread without waiting for the configuration lock: the event may come
+  // from a start-up that holds it, on this very thread.
+  void wakeConnectionThread();
+  // A start-up that connects more than once meets the same failure each time: it is reported
+  // once per start-up.
+  bool reportConnectFailure(const std::string& text);
+  void followConnectionEvents(bool follow);
+  void initHostIDBean();
+  void stopHostIDBean();
+  void moveHostIDBean(const std::string& oldName, const std::string& newName);
 
   // The configuration lock: held for a whole start-up; notified (with a new generation) whenever
   // configuration must run again.
@@ -125,6 +196,22 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   std::mutex connectThreadMutex_;
 
   gem::GemHostModelHolder model_;
+  mutable std::mutex hostIDMutex_;
+  std::shared_ptr<HostIDBean> hostIDBean_;
+  HostIDConnections savedConnections_;
+  GemListeners listeners_;
+  HostReportSink reportSink_{*this};
+  GemReportBeans reportBeans_;
+  const BeanList multiBlockGrants_;
+  std::atomic<bool> grantsListed_{true};
+  std::mutex periodicMutex_;
+  MessageBeanPtr periodicBean_;
+  std::shared_ptr<ConnectionEvents> connectionEvents_;
+  // Set by connection events so the connection thread, when it ends a start-up, runs the next
+  // one at once.
+  std::atomic<bool> reconfigureAtOnce_{false};
+  std::mutex connectFailureMutex_;
+  std::optional<std::string> lastConnectFailure_;
   gem::GemModelChangedListeners modelChangedListeners_;
   ConnectionStatusListeners connectionStatusListeners_;
   std::atomic<bool> initializationFlag_{false};

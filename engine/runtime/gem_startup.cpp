@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <log4cxx/logger.h>
@@ -29,12 +30,14 @@ struct CheckedStep {
   const char* ackItem;
   std::vector<std::int64_t> accepted;
   // S1F14 holds its code first in a list; the others are a single binary body.
-  bool ackInList;
-  bool errorLevel;
+  bool ackInList = false;
+  bool errorLevel = false;
+  // A bean that built no message (status 4) had nothing to send: the step is skipped.
+  bool skipWhenNothingSent = false;
   const char* noResponse;
   const char* errorResponse;
   const char* ackError;
-  const char* ackErrorDecoded;
+  const char* ackErrorDecoded = nullptr;
   const char* ackTail;
   const char* invalid;
   const char* sendError;
@@ -49,46 +52,119 @@ using detail::CheckedStep;
 log4cxx::LoggerPtr startupLog() { return log4cxx::Logger::getLogger("CorvaneGEMController"); }
 
 const CheckedStep kEstablishCommunications{
-    ConnectionStates::COMMUNICATION_FAILED, "EstablishCommunicationsResponse", "COMMACK", {0}, true, true,
-    "No response establish communications.  Check the tool configuration.",
-    "Error response to establish communications.  Check the tool configuration.Error Status ",
-    "COM ACK non zero in establish communications.  Check the tool configuration.Error Status ",
-    "COM ACK non zero in response to establish communications.  Check the tool configuration.Error Status ",
-    " expected 0 ",
-    "Response to establish communications invalid. ",
-    "Unknown error sending request establish communication message.  Check the tool configuration."};
+    .failure = ConnectionStates::COMMUNICATION_FAILED,
+    .replyBean = "EstablishCommunicationsResponse",
+    .ackItem = "COMMACK",
+    .accepted = {0},
+    .ackInList = true,
+    .errorLevel = true,
+    .noResponse = "No response establish communications.  Check the tool configuration.",
+    .errorResponse = "Error response to establish communications.  Check the tool configuration.Error Status ",
+    .ackError = "COM ACK non zero in establish communications.  Check the tool configuration.Error Status ",
+    .ackErrorDecoded =
+        "COM ACK non zero in response to establish communications.  Check the tool configuration.Error Status ",
+    .ackTail = " expected 0 ",
+    .invalid = "Response to establish communications invalid. ",
+    .sendError = "Unknown error sending request establish communication message.  Check the tool configuration."};
 
 const CheckedStep kRequestOnline{
-    ConnectionStates::ONLINE_FAILED, "OnlineAck", "ONLACK", {0, 2}, false, true,
-    "No response request online.  Check the tool configuration.",
-    "Error response to request online.  Check the tool configuration.Error Status ",
-    "Online ACK error in request online.  Check the tool configuration.Error Status ",
-    nullptr,
-    " expected 0 or 2 ",
-    "Response to request online invalid. ",
-    "Unknown error sending request online message - is the tool online?"};
+    .failure = ConnectionStates::ONLINE_FAILED,
+    .replyBean = "OnlineAck",
+    .ackItem = "ONLACK",
+    .accepted = {0, 2},
+    .errorLevel = true,
+    .noResponse = "No response request online.  Check the tool configuration.",
+    .errorResponse = "Error response to request online.  Check the tool configuration.Error Status ",
+    .ackError = "Online ACK error in request online.  Check the tool configuration.Error Status ",
+    .ackTail = " expected 0 or 2 ",
+    .invalid = "Response to request online invalid. ",
+    .sendError = "Unknown error sending request online message - is the tool online?"};
 
 const CheckedStep kEnableAlarm{
-    ConnectionStates::ENABLE_ALARMS_FAILED, "AlarmEnableAck", "ACKC5", {0}, false, true,
-    "No response to alarm enable.  Check the tool configuration.",
-    "Error response to alarm enable.  Check the tool configuration.Error Status ",
-    "Alarm ACK error in alarm enable.  Check the tool configuration.Error Status ",
-    nullptr,
-    " expected 0",
-    "Response to alarm enable invalid. ",
-    "Unknown error sending alarm enable message - is the tool online?"};
+    .failure = ConnectionStates::ENABLE_ALARMS_FAILED,
+    .replyBean = "AlarmEnableAck",
+    .ackItem = "ACKC5",
+    .accepted = {0},
+    .errorLevel = true,
+    .noResponse = "No response to alarm enable.  Check the tool configuration.",
+    .errorResponse = "Error response to alarm enable.  Check the tool configuration.Error Status ",
+    .ackError = "Alarm ACK error in alarm enable.  Check the tool configuration.Error Status ",
+    .ackTail = " expected 0",
+    .invalid = "Response to alarm enable invalid. ",
+    .sendError = "Unknown error sending alarm enable message - is the tool online?"};
 
-// The acknowledge code of a reply that another bean decoded, read from the message itself.
-std::optional<std::int64_t> decodedCode(const ORVOMessageBean& reply, bool inList) {
-  const auto message = reply.getSecsMsg();
-  if (!message) return std::nullopt;
-  secs::SecsFormatPtr item = message->getData();
+const CheckedStep kCreateReports{
+    .failure = ConnectionStates::CREATE_REPORTS_FAILED,
+    .replyBean = "CreateReportsResponse",
+    .ackItem = "DRACK",
+    .accepted = {0},
+    .skipWhenNothingSent = true,
+    .noResponse = "No response create reports.  Check the tool configuration.",
+    .errorResponse = "Error response to create reports.  Check the tool configuration.Error Status ",
+    .ackError = "Online ACK error in create reports.  Check the tool configuration.Error Status ",
+    .ackTail = " expected 0",
+    .invalid = "Response to create reports invalid. ",
+    .sendError = "Unknown error sending create reports message - is the tool online?"};
+
+const CheckedStep kLinkReports{
+    .failure = ConnectionStates::LINK_REPORTS_FAILED,
+    .replyBean = "LinkReportsResponse",
+    .ackItem = "LRACK",
+    .accepted = {0},
+    .skipWhenNothingSent = true,
+    .noResponse = "No response link reports.  Check the tool configuration.",
+    .errorResponse = "Error response to link reports.  Check the tool configuration.Error Status ",
+    .ackError = "Error in link reports.  Check the tool configuration.Error Status ",
+    .ackErrorDecoded = "Online ACK error in link reports.  Check the tool configuration.Error Status ",
+    .ackTail = " expected 0",
+    .invalid = "Response to link reports invalid. ",
+    .sendError = "Unknown error sending link reports message - is the tool online?"};
+
+const CheckedStep kEnableEvents{
+    .failure = ConnectionStates::ENABLE_EVENTS_FAILED,
+    .replyBean = "EnableEventsResponse",
+    .ackItem = "ERACK",
+    .accepted = {0},
+    .noResponse = "No response enable events.  Check the tool configuration.",
+    .errorResponse = "Error response to enable events.  Check the tool configuration.Error Status ",
+    .ackError = "Online ACK error in enable events.  Check the tool configuration.Error Status ",
+    .ackTail = " expected 0",
+    .invalid = "Response to enable events invalid. ",
+    .sendError = "Unknown error sending enable events message - is the tool online?"};
+
+const CheckedStep kEnableAllEvents{
+    .failure = ConnectionStates::ENABLE_ALL_EVENTS_FAILED,
+    .replyBean = "EnableEventsResponse",
+    .ackItem = "ERACK",
+    .accepted = {0},
+    .noResponse = "No response enable events.  Check the tool configuration.",
+    .errorResponse = "Error response to enable events.  Check the tool configuration.Error Status ",
+    .ackError = "Online ACK error in enable all events.  Check the tool configuration.Error Status ",
+    .ackTail = " expected 0",
+    .invalid = "Response to enable all events invalid. ",
+    .sendError = "Unknown error sending enable all events message - is the tool online?"};
+
+// An acknowledge code is one byte; anything else cannot be judged.
+std::optional<std::int64_t> ackCode(const secs::SecsFormatPtr& item) {
+  const auto* binary = dynamic_cast<const secs::SecsFormat10*>(item.get());
+  if (!binary || binary->data().size() != 1) return std::nullopt;
+  return binary->data()[0];
+}
+
+// The acknowledge code of a reply that another bean decoded, read from the reply message itself.
+std::optional<std::int64_t> decodedCode(const secs::SecsMsgPtr& reply, bool inList) {
+  if (!reply) return std::nullopt;
+  secs::SecsFormatPtr item;
+  try {
+    item = reply->getDataFormats();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
   if (inList) {
     const auto* list = dynamic_cast<const secs::SecsFormat00*>(item.get());
     item = list && !list->empty() ? list->elementAt(0) : nullptr;
   }
-  if (!item || item->formatCode() != secs::FormatCode::Binary) return std::nullopt;
-  return convertSecsFormat(*item)->getLongValue();
+  return ackCode(item);
 }
 
 std::optional<std::string> textItem(const ORVOMessageBean& bean, const std::string& name) {
@@ -97,6 +173,8 @@ std::optional<std::string> textItem(const ORVOMessageBean& bean, const std::stri
   return convertSecsFormat(*item)->getStringValue();
 }
 
+bool holdsAny(const std::optional<std::vector<gem::GemReportVariable>>& items) { return items && !items->empty(); }
+
 }  // namespace
 
 bool GemStartup::run(std::stop_token token) {
@@ -104,6 +182,8 @@ bool GemStartup::run(std::stop_token token) {
   if (!check(beans_.requestOnline, kRequestOnline)) return false;
   if (!disableSpooling(token)) return false;
   if (!enableAlarms()) return false;
+  if (!configureEvents(token)) return false;
+  if (!enableAllEvents()) return false;
   reportOperational();
   askWhoItIs();
   return true;
@@ -118,19 +198,21 @@ bool GemStartup::check(const MessageBeanPtr& bean, const CheckedStep& step) {
     fail(step, step.sendError, true);
     return false;
   }
+  const auto status = bean->getDataSource("responseStatus")->getIntValue();
+  if (step.skipWhenNothingSent && status == MessageNotifier::CANNOT_SEND) return true;
   if (!reply) {
     fail(step, step.noResponse, step.errorLevel);
     return false;
   }
-  const auto status = bean->getDataSource("responseStatus")->getIntValue();
   if (status != 0) {
     fail(step, step.errorResponse + std::to_string(status) + " expected 0 ", step.errorLevel);
     return false;
   }
   const bool ownReply = reply->getName() == step.replyBean;
-  const std::optional<std::int64_t> code =
-      ownReply ? std::optional(convertSecsFormat(*reply->getItem(step.ackItem))->getLongValue())
-               : decodedCode(*reply, step.ackInList);
+  const auto sent = bean->getSecsMsg();
+  const std::optional<std::int64_t> code = ownReply ? ackCode(reply->getItem(step.ackItem))
+                                                    : decodedCode(sent ? sent->getResponseMessage() : nullptr,
+                                                                  step.ackInList);
   if (!code) {
     fail(step, step.invalid, step.errorLevel);
     return false;
@@ -145,6 +227,15 @@ bool GemStartup::check(const MessageBeanPtr& bean, const CheckedStep& step) {
     controller_.setSoftRev(textItem(*reply, "SOFTREV"));
   }
   return true;
+}
+
+void GemStartup::sendIgnoringFailure(const MessageBeanPtr& bean, const char* failure) {
+  try {
+    if (bean->sendMessageAndWait()) return;
+  } catch (const std::exception&) {
+    // Logged below like a missing reply.
+  }
+  LOG4CXX_INFO(startupLog(), failure);
 }
 
 void GemStartup::fail(const CheckedStep& step, const std::string& text, bool errorLevel) {
@@ -202,6 +293,46 @@ bool GemStartup::enableAlarms() {
     if (!check(beans_.enableAlarm, kEnableAlarm)) return false;
   }
   return true;
+}
+
+bool GemStartup::configureEvents(std::stop_token token) {
+  const auto [hasEvents, hasReports] = controller_.gemHostModel().read([](const gem::GemHostModel& model) {
+    return std::pair(holdsAny(model.ceids()), holdsAny(model.rptids()));
+  });
+  if (!hasEvents) return true;
+  sendIgnoringFailure(beans_.disableEvents, "Error disabling events. Ignored.");
+  if (hasReports) {
+    if (!deleteReports(token)) return false;
+    if (!check(beans_.createReports, kCreateReports)) return false;
+    sendIgnoringFailure(beans_.unlinkReports, "Error unlinking reports. Ignored.");
+    if (!check(beans_.linkReports, kLinkReports)) return false;
+  }
+  return check(beans_.enableEvents, kEnableEvents);
+}
+
+bool GemStartup::deleteReports(std::stop_token token) {
+  std::int32_t format = 0;
+  std::vector<std::int64_t> rptids;
+  controller_.gemHostModel().read([&](const gem::GemHostModel& model) {
+    format = model.getRptidSecsFormat();
+    if (!model.rptids()) return;
+    for (const auto& report : *model.rptids()) {
+      if (!report.isConfigured()) rptids.push_back(report.getId());
+    }
+  });
+  for (const auto rptid : rptids) {
+    // One transaction per report: a stop must not wait for all of them.
+    if (token.stop_requested()) return false;
+    beans_.deleteReport->setItem("RPTID", gem::idItem(format, rptid));
+    sendIgnoringFailure(beans_.deleteReport, "Error deleting reports. Ignored.");
+  }
+  return true;
+}
+
+bool GemStartup::enableAllEvents() {
+  const bool enableAll =
+      controller_.gemHostModel().read([](const gem::GemHostModel& model) { return model.isEnableAllEvents(); });
+  return !enableAll || check(beans_.enableAllEvents, kEnableAllEvents);
 }
 
 void GemStartup::reportOperational() {

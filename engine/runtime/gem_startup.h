@@ -1,9 +1,11 @@
 // One run of the host's start-up against the equipment: establish communications, go on line,
-// switch spooling off, enable or disable the model's alarms, then report OPERATIONAL and ask the
-// equipment who it is. Each checked step judges its reply (none, a bad status, a refused or undecodable acknowledge, a send
-// error) and ends the run with the step's failure state and text, which the controller's
-// connection thread retries. Made and run by the controller's connection thread while it holds
-// the configuration lock; every pause is a setting so tests need not wait for real time.
+// switch spooling off, enable or disable the model's alarms, replace the model's reports and
+// event links on the equipment and enable its events, then report OPERATIONAL and ask the
+// equipment who it is. Each checked step judges its reply (none, a bad status, a refused or
+// undecodable acknowledge, a send error) and ends the run with the step's failure state and
+// text, which the controller's connection thread retries; the other steps log a failure and go
+// on. Made and run by the controller's connection thread while it holds the configuration lock;
+// every pause is a setting so tests need not wait for real time.
 #pragma once
 
 #include <chrono>
@@ -35,11 +37,18 @@ class GemStartup {
  private:
   // Sends `bean`, waits and judges the reply as `step` says; false after reporting a failure.
   bool check(const MessageBeanPtr& bean, const detail::CheckedStep& step);
+  // Sends `bean` and waits without judging the reply; no reply or a send error logs `failure`.
+  void sendIgnoringFailure(const MessageBeanPtr& bean, const char* failure);
   void fail(const detail::CheckedStep& step, const std::string& text, bool errorLevel);
   // Both spooling messages; failures are logged and ignored.
   bool disableSpooling(std::stop_token token);
   // Each alarm of the model as it says, or all alarms at once for a model without alarms.
   bool enableAlarms();
+  // Events and reports, only for a model with events: disable all, delete, define, unlink and
+  // link the reports the equipment does not hold yet, enable the model's events.
+  bool configureEvents(std::stop_token token);
+  bool deleteReports(std::stop_token token);
+  bool enableAllEvents();
   void reportOperational();
   void askWhoItIs();
 

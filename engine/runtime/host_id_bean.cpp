@@ -1,5 +1,10 @@
 #include "engine/runtime/host_id_bean.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include <log4cxx/logger.h>
+
 #include "engine/dataflow/array_value_object.h"
 #include "engine/dataflow/dataflow_errors.h"
 #include "engine/dataflow/double_value_object.h"
@@ -16,6 +21,21 @@ void HostIDBean::registerValue(const std::string& name, const dataflow::ValueObj
 
 void HostIDBean::publishValue(const std::string& name, dataflow::ValueObjectPtr value) {
   setOnOutput(name, std::move(value));
+}
+
+void HostIDBean::setAddedDataSourceListener(AddedDataSourceListener listener) {
+  const std::lock_guard lock(addedListenerMutex_);
+  addedListener_ = std::move(listener);
+}
+
+void HostIDBean::addRunTimeValue(const std::string& name, const dataflow::ValueObjectPtr& value) {
+  registerValue(name, value);
+  AddedDataSourceListener listener;
+  {
+    const std::lock_guard lock(addedListenerMutex_);
+    listener = addedListener_;
+  }
+  if (listener) listener(name);
 }
 
 void HostIDBean::registerBadQuality(const std::string& name, int formatNumber) {
@@ -36,6 +56,103 @@ void HostIDBean::registerBadQuality(const std::string& name, int formatNumber) {
   }
   zero->setQuality(dataflow::ValueObjectInterface::QUALITY_BAD);
   registerValue(name, zero);
+}
+
+bool HostIDBean::hasDataSource(const std::string& name) const {
+  std::string key = name;
+  for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto names = getOutPortNames();
+  return std::find(names.begin(), names.end(), key) != names.end();
+}
+
+void HostIDBean::registerModel(const gem::GemHostModel& model) {
+  constexpr int kText = 20;
+  constexpr int kBinary = 10;
+  constexpr int kBoolean = 11;
+  try {
+    if (const auto& vids = model.vids()) {
+      for (const auto& vid : *vids) registerBadQuality(vid.getDataSourceName(), vid.getValueType());
+    }
+    if (const auto& ceids = model.ceids()) {
+      for (const auto& ceid : *ceids) registerBadQuality(ceid.getDataSourceName(), kText);
+    }
+    const auto withDatabase = [this](const std::string& name) {
+      registerBadQuality(name, kText);
+      registerBadQuality(name + ".database", kText);
+    };
+    if (const auto& rptids = model.rptids()) {
+      for (const auto& rptid : *rptids) withDatabase(rptid.getDataSourceName());
+    }
+    if (const auto& trids = model.trids()) {
+      for (const auto& trid : *trids) withDatabase(trid.getDataSourceName());
+    }
+    registerBadQuality(std::string(ALARM_ALCD), kBinary);
+    registerBadQuality(std::string(ALARM_SET), kBoolean);
+    registerBadQuality(std::string(ALARM_ALTX), kText);
+    registerBadQuality(std::string(ALARM_ALID), model.getAlidSecsFormat());
+    registerBadQuality(std::string(ALARM), kText);
+    if (const auto& alids = model.alids()) {
+      for (const auto& alid : *alids) registerBadQuality(alid.getDataSourceName(), kBoolean);
+    }
+  } catch (const std::exception& error) {
+    LOG4CXX_ERROR(log4cxx::Logger::getLogger("CorvaneGEMController"),
+                  "The model's data sources were not all made: " << error.what());
+  }
+}
+
+HostIDConnections HostIDBean::takeDownModel() {
+  HostIDConnections saved;
+  for (const auto& output : getDataSources()) {
+    const std::string name = output->getDataSourceName();
+    for (const auto& connector : output->getConnectors()) {
+      saved.outgoing.push_back({name, connector->getTarget(), connector->getInPortName(),
+                                connector->getSendOnlyChangedValues()});
+    }
+    for (const auto& connector : output->getSources()) {
+      saved.incoming.push_back(
+          {name, connector->getSource(), connector->getOutPortName(), connector->getInPortName(), connector});
+    }
+    try {
+      removeDataSource(name);
+      output->stop();
+      output->destroy();
+    } catch (const std::exception&) {
+      // One item that does not go away quietly must not keep the others.
+    }
+  }
+  return saved;
+}
+
+void HostIDBean::restoreConnections(const HostIDConnections& connections) {
+  const auto logger = log4cxx::Logger::getLogger("CorvaneGEMController");
+  for (const auto& kept : connections.outgoing) {
+    const auto target = kept.target.lock();
+    if (!target || !hasDataSource(kept.dataSource)) continue;
+    try {
+      auto connector = dataflow::DataSourceContainer::getConnectorFor(target, kept.inPort);
+      connector->setSendOnlyChangedValues(kept.sendOnlyChangedValues);
+      getDataSource(kept.dataSource)->addConnector(connector, false);
+    } catch (const std::exception& error) {
+      LOG4CXX_INFO(logger, "Connection of \"" << kept.dataSource << "\" not restored: " << error.what());
+    }
+  }
+  for (const auto& kept : connections.incoming) {
+    const auto source = kept.source.lock();
+    if (!source) continue;
+    try {
+      source->removeConnector(kept.connector);
+    } catch (const dataflow::BadParameterException&) {
+      // Taking down the old data source dropped it already.
+    }
+    if (!hasDataSource(kept.dataSource)) continue;
+    try {
+      auto connector = dataflow::DataSourceContainer::getConnectorFor(getDataSource(kept.dataSource), kept.inPort);
+      connector->setOutPortName(kept.outPort);
+      source->addConnector(connector, false);
+    } catch (const std::exception& error) {
+      LOG4CXX_INFO(logger, "Connection to \"" << kept.dataSource << "\" not restored: " << error.what());
+    }
+  }
 }
 
 std::string HostIDBean::getControllerName() const {

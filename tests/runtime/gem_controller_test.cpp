@@ -1,6 +1,8 @@
 // The GEM host controller's own behaviour: its connection states, the listeners it tells about
-// them and about model replacements, the model's JSON form in both directions, and its standing
-// as the model controller the application's model calls reach.
+// them, about model replacements and about received values, the model's JSON form in both
+// directions, its standing as the model controller the application's model calls reach, the host
+// ID bean across names and models, and, against a scripted equipment, keep-alive and the
+// connection events of its own links (and only those).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,10 +11,18 @@
 #include <utility>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/dataflow/long_value_object.h"
+#include "engine/embedding/engine_properties.h"
 #include "engine/embedding/model_controller.h"
 #include "engine/gem/gem_model_json.h"
 #include "engine/runtime/corvane_gem_controller.h"
+#include "engine/secs/hsms/hsms_header.h"
 #include "tests/gem/gem_model_documents.h"
+#include "tests/runtime/gem_host_fixture.h"
 #include "tests/runtime/test_tool.h"
 
 namespace corvane::runtime::test {
@@ -160,6 +170,214 @@ TEST_F(GemTool, TheInitialisedToolServesTheModelCallsUntilDestroyed) {
   EXPECT_EQ(embedding::singleModelController().get(), static_cast<embedding::ModelController*>(tool.get()));
   tool->destroy();
   EXPECT_EQ(embedding::singleModelController(), nullptr);
+}
+
+// ---- the host ID bean ----
+
+gem::GemHostModel modelOf(std::vector<std::pair<std::string, std::int32_t>> vids) {
+  gem::GemHostModel model;
+  std::int64_t id = 100;
+  for (auto& [name, valueType] : vids) model.addVID(std::move(name), id++, 2, valueType);
+  return model;
+}
+
+class HostIdBean : public GemTool {
+ protected:
+  void SetUp() override {
+    GemTool::SetUp();
+    embedding::EngineProperties::global().set("corvane.deployOPC", "true");
+  }
+  void TearDown() override {
+    embedding::EngineProperties::global().set("corvane.deployOPC", "false");
+    tool->stop();
+    GemTool::TearDown();
+  }
+  std::shared_ptr<HostIDBean> bean() { return tool->getHostIDBean(); }
+};
+
+TEST_F(HostIdBean, EveryModelItemStartsWithTheZeroValueOfItsFormatOfBadQuality) {
+  gem::GemHostModel model = modelOf({{"Count", 54}, {"Name", 20}, {"Level", 40}, {"Table", 0}});
+  model.addReport("Lot", 200, {100}, false);
+  model.addCeid("LotStarted", 300, {200}, false);
+  model.addAlarm("DoorOpen", 5);
+  model.addTRID("Fast", 7, {100}, -1, -1, 10, 1.0);
+  tool->setGemHostModel(std::move(model));
+  tool->start();
+
+  using dataflow::ValueObjectInterface;
+  const std::vector<std::pair<std::string, char>> expected{
+      {"VID.Count", ValueObjectInterface::LONGTYPE}, {"VID.Name", ValueObjectInterface::STRINGTYPE},
+      {"VID.Level", ValueObjectInterface::DOUBLETYPE}, {"VID.Table", ValueObjectInterface::ARRAYTYPE},
+      {"CEID.LotStarted", ValueObjectInterface::STRINGTYPE}, {"RPTID.Lot", ValueObjectInterface::STRINGTYPE},
+      {"RPTID.Lot.database", ValueObjectInterface::STRINGTYPE}, {"TRID.Fast", ValueObjectInterface::STRINGTYPE},
+      {"TRID.Fast.database", ValueObjectInterface::STRINGTYPE}, {"Alarm.ALCD", ValueObjectInterface::LONGTYPE},
+      {"Alarm.AlarmSet", ValueObjectInterface::LONGTYPE}, {"Alarm.ALTX", ValueObjectInterface::STRINGTYPE},
+      {"Alarm.ALID", ValueObjectInterface::LONGTYPE}, {"Alarm", ValueObjectInterface::STRINGTYPE},
+      {"ALID.DoorOpen", ValueObjectInterface::LONGTYPE}};
+  for (const auto& [name, type] : expected) {
+    ASSERT_TRUE(bean()->hasDataSource(name)) << name;
+    const auto value = bean()->getDataSource(name)->getValueObject();
+    EXPECT_EQ(value->getType(), type) << name;
+    EXPECT_EQ(value->getQuality(), ValueObjectInterface::QUALITY_BAD) << name;
+  }
+  EXPECT_EQ(bean()->getOutPortNames().size(), expected.size());
+  // The model's variables hold an empty item of their type until a value comes.
+  EXPECT_TRUE(tool->getGemHostModel().getVID(100)->getCurrentValue()->zeroLength());
+
+  tool->stop();
+  EXPECT_TRUE(bean()->getOutPortNames().empty());
+}
+
+TEST_F(HostIdBean, ANewModelRebuildsTheDataSourcesAndKeepsTheirConnections) {
+  tool->setGemHostModel(modelOf({{"Temp", 54}, {"Gone", 54}}));
+  tool->start();
+  const auto temp = std::make_shared<ValueWatch>();
+  temp->follow(bean()->getDataSource("VID.Temp"), temp);
+  const auto gone = std::make_shared<ValueWatch>();
+  gone->follow(bean()->getDataSource("VID.Gone"), gone);
+  const auto feeder = dataflow::DataSource::Writable::create("feeder");
+  feeder->addConnector(dataflow::DataSourceContainer::getConnectorFor(bean()->getDataSource("VID.Temp"), "valueInput"),
+                       false);
+
+  tool->setGemHostModel(modelOf({{"Temp", 54}, {"New", 20}}));
+
+  EXPECT_TRUE(bean()->hasDataSource("VID.New"));
+  EXPECT_FALSE(bean()->hasDataSource("VID.Gone"));
+  feeder->setValueObject(std::make_shared<dataflow::LongValueObject>(int64_t{5}));
+  bean()->publishValue("VID.Temp", std::make_shared<dataflow::LongValueObject>(int64_t{6}));
+  const auto seen = temp->values.waitFor(2);
+  ASSERT_EQ(seen.size(), 2u) << "the connections from and to VID.Temp survive the new model";
+  EXPECT_EQ(seen[0]->getLongValue(), 5);
+  EXPECT_EQ(seen[1]->getLongValue(), 6);
+  EXPECT_TRUE(gone->values.values().empty());
+}
+
+TEST_F(HostIdBean, LivesInTheToolsContainerAndFollowsItsName) {
+  const auto root = dataflow::DataSourceContainer::getRootContainer();
+  const std::string first = tool->getControllerName();
+  EXPECT_EQ(root->getContainer(first)->getInstance("Variables"), bean());
+  tool->setControllerName("   ");
+  EXPECT_EQ(tool->getControllerName(), first);
+
+  const std::string renamed = uniqueToolName();
+  tool->setControllerName(renamed);
+  EXPECT_EQ(root->getContainer(renamed)->getInstance("Variables"), bean());
+  EXPECT_THROW(root->getContainer(first), dataflow::BadParameterException);
+  EXPECT_EQ(bean()->getControllerName(), renamed);
+}
+
+TEST_F(GemTool, OfItsOwnBeansOnlyTheEventAndTraceBeansJoinTheToolsContainer) {
+  tool->init();
+  const auto container = dataflow::DataSourceContainer::getRootContainer()->getContainer(tool->getControllerName());
+  EXPECT_EQ(container->getInstance("EventMessage"), tool->getMessageBean("EventMessage"));
+  EXPECT_EQ(container->getInstance("TraceData"), tool->getMessageBean("TraceData"));
+  // Names a project may use for beans of its own.
+  for (const std::string name : {"OnlineAck", "EventReportRequest", "IndividualReportData", "EstablishCommunications",
+                                 "Alarm", "AlarmAck", "EventMessageACK"}) {
+    EXPECT_FALSE(container->getInstance(name)) << name;
+  }
+}
+
+TEST_F(GemTool, SavesTheModelAsItsJsonFormAndOnlyLogsAFailure) {
+  tool->setGemHostModelJSON(std::string(kExampleDocument));
+  const auto dir = std::filesystem::temp_directory_path() / ("corvane-save-" + uniqueToolName());
+  std::filesystem::create_directory(dir);
+  const auto file = dir / "model.json";
+  tool->saveGemHostModel(file.string());
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), kExampleDocument);
+  EXPECT_NO_THROW(tool->saveGemHostModel((dir / "missing" / "model.json").string()));
+  std::filesystem::remove_all(dir);
+}
+
+// ---- keep-alive and connection events, against a scripted equipment ----
+
+// Counts the Linktest.req frames a link writes.
+class LinkTestCounter : public secs::LoggerInterface {
+ public:
+  void received(const secs::SecsMsgPtr&) override {}
+  void received(std::span<const std::uint8_t>) override {}
+  void sent(const secs::SecsMsgPtr&) override {}
+  void sent(std::span<const std::uint8_t> bytes) override {
+    constexpr std::size_t kControlFrame = secs::hsms::kLengthSize + secs::hsms::kHeaderSize;
+    constexpr std::size_t kSType = secs::hsms::kLengthSize + 5;
+    if (bytes.size() == kControlFrame && bytes[kSType] == static_cast<std::uint8_t>(secs::hsms::SType::LINKTEST_REQ)) {
+      requests.add(true);
+    }
+  }
+  void secsEvent(const secs::SecsEvent&) override {}
+  Recorded<bool> requests;
+};
+
+class GemLink : public GemHostTest {};
+
+gem::GemHostModel oneVariable() { return modelOf({{"Temp", 54}}); }
+
+TEST_F(GemLink, AnOperationalToolSendsALinkTestEachInterval) {
+  const auto counter = std::make_shared<LinkTestCounter>();
+  tool->setLogger(counter);
+  tool->setActiveConnectionRetryInterval(0.02);
+  startOperational(oneVariable());
+  EXPECT_EQ(counter->requests.waitFor(2).size(), 2u);
+  EXPECT_TRUE(tool->isInitializationFlag());
+  EXPECT_FALSE(equipment.take(1, 1, 0ms)) << "no SECS transaction is spent on keep-alive";
+}
+
+TEST_F(GemLink, ANamedPeriodicMessageIsTheKeepAliveInstead) {
+  embedding::EngineProperties::global().set("corvane.periodicmessage", "AreYouThereFromHost");
+  tool->setActiveConnectionRetryInterval(0.02);
+  startOperational(oneVariable());
+  embedding::EngineProperties::global().set("corvane.periodicmessage", "");
+  EXPECT_TRUE(equipment.take(1, 1));
+}
+
+TEST_F(GemLink, ALostOperationalLinkIsReportedAndConfiguredAgainAtOnce) {
+  auto lost = std::make_unique<ScriptedEquipment>();
+  answerWholeStartUp(*lost);
+  startOperational(oneVariable(), *lost);
+
+  lost.reset();
+
+  const auto seen = states->seen.waitFor(3);
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[2], (State{-1, "Connection Closed"}));
+  // The retry interval is a minute: only a start-up run at once fails within the deadline.
+  EXPECT_TRUE(states->seen.waitFor([](const State& state) { return state.first == -20; }));
+  EXPECT_FALSE(tool->isInitializationFlag());
+}
+
+std::uint16_t portNobodyListensOn() {
+  ScriptedEquipment scratch;
+  return scratch.port();
+}
+
+TEST_F(GemLink, UnreachableEquipmentIsAConnectFailureWithTheTransportsTextThenNoCommunication) {
+  const std::uint16_t nobody = portNobodyListensOn();
+  startAgainst(*tool, oneVariable(), nobody);
+  const auto seen = states->seen.waitFor(3);
+  EXPECT_EQ(seen, (std::vector<State>{
+                      {-1, kStartUp},
+                      {-10, "Cannot connect to \"127.0.0.1\" on port " + std::to_string(nobody)},
+                      {-20, "No response establish communications.  Check the tool configuration."}}));
+}
+
+TEST_F(GemLink, AnotherControllersFailingLinkLeavesThisOneAlone) {
+  startOperational(oneVariable());
+  const auto other = std::make_shared<CorvaneGEMController>();
+  other->setControllerName(uniqueToolName());
+  other->setGemCompliant(true);
+  other->setActiveConnectionRetryInterval(60.0);
+  const auto otherStates = std::make_shared<StateLog>();
+  other->addConnectionStatusListener(otherStates);
+  startAgainst(*other, oneVariable(), portNobodyListensOn());
+
+  ASSERT_TRUE(otherStates->seen.waitFor([](const State& state) { return state.first == -10; }));
+  EXPECT_TRUE(tool->isInitializationFlag());
+  EXPECT_EQ(states->seen.values().size(), 2u) << "only Start Up and OPERATIONAL";
+  other->stop();
+  other->destroy();
 }
 
 }  // namespace

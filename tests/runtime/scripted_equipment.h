@@ -1,7 +1,8 @@
 // A scripted equipment for the runtime tests: listens on an ephemeral 127.0.0.1 port, accepts
 // the host's active link (and counts the connections), answers Select and Linktest, records
 // every data message it receives and answers primaries from a table of canned replies (a reply
-// body, an S9F5, or nothing). It can also send primaries of its own. The same class, told to
+// body, an S9F5, or nothing), or with replies queued for the next primaries of a kind, which go
+// first. It can also send primaries of its own. The same class, told to
 // connect instead, plays an upstream host on a passive link. Its threads read the sockets; the
 // test thread scripts it and waits for what it received, with a deadline.
 #pragma once
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -75,6 +77,12 @@ class ScriptedEquipment {
   void answer(int stream, int function, CannedReply reply) {
     const std::lock_guard lock(mutex_);
     replies_[{stream, function}] = std::move(reply);
+  }
+  // Answers the next primary of `stream`/`function` with `reply`, once; queued replies are used
+  // in turn before the table's.
+  void answerNext(int stream, int function, CannedReply reply) {
+    const std::lock_guard lock(mutex_);
+    nextReplies_[{stream, function}].push_back(std::move(reply));
   }
 
   // Sends a primary; answers its system bytes.
@@ -206,12 +214,12 @@ class ScriptedEquipment {
     }
     received_.push_back(message);
     changed_.notify_all();
-    const auto found = replies_.find({header.stream(), header.function()});
-    if (!header.wBit() || found == replies_.end()) return;
-    switch (found->second.kind) {
+    if (!header.wBit()) return;
+    const auto reply = replyFor({header.stream(), header.function()});
+    if (!reply) return;
+    switch (reply->kind) {
       case CannedReply::Kind::Reply:
-        write(header.sessionId, header.stream(), header.function() + 1, false, header.systemBytes,
-              found->second.body);
+        write(header.sessionId, header.stream(), header.function() + 1, false, header.systemBytes, reply->body);
         break;
       case CannedReply::Kind::S9F5:
         write(header.sessionId, 9, 5, false, nextSystemBytes_++,
@@ -221,6 +229,18 @@ class ScriptedEquipment {
       case CannedReply::Kind::Silent:
         break;
     }
+  }
+
+  // Called with the lock held.
+  std::optional<CannedReply> replyFor(const std::pair<int, int>& kind) {
+    if (auto queued = nextReplies_.find(kind); queued != nextReplies_.end() && !queued->second.empty()) {
+      auto reply = std::move(queued->second.front());
+      queued->second.pop_front();
+      return reply;
+    }
+    const auto found = replies_.find(kind);
+    if (found == replies_.end()) return std::nullopt;
+    return found->second;
   }
 
   // Called with the lock held.
@@ -241,6 +261,7 @@ class ScriptedEquipment {
   std::unique_ptr<secs::hsms::HsmsSocket> socket_;
   std::vector<std::unique_ptr<secs::hsms::HsmsSocket>> retired_;
   std::map<std::pair<int, int>, CannedReply> replies_;
+  std::map<std::pair<int, int>, std::deque<CannedReply>> nextReplies_;
   std::vector<ReceivedMessage> received_;
   std::uint32_t nextSystemBytes_ = 0x10000;
   int connections_ = 0;

@@ -25,6 +25,20 @@ inline std::shared_ptr<secs::SecsFormat00> l(std::vector<secs::SecsFormatPtr> it
   return std::make_shared<secs::SecsFormat00>(std::move(items));
 }
 
+// Has `equipment` accept the host's whole start-up: its name for S1F13 and S1F1 ("EQ", "1.0" and
+// "2.0"), an accepting code for every other step.
+inline void answerWholeStartUp(ScriptedEquipment& equipment) {
+  equipment.answer(1, 13, CannedReply::reply(l({b(0), l({a("EQ"), a("1.0")})})));
+  equipment.answer(1, 17, CannedReply::reply(b(0)));
+  equipment.answer(2, 43, CannedReply::reply(l({})));
+  equipment.answer(6, 23, CannedReply::reply(b(0)));
+  equipment.answer(5, 3, CannedReply::reply(b(0)));
+  equipment.answer(2, 37, CannedReply::reply(b(0)));
+  equipment.answer(2, 33, CannedReply::reply(b(0)));
+  equipment.answer(2, 35, CannedReply::reply(b(0)));
+  equipment.answer(1, 1, CannedReply::reply(l({a("EQ"), a("2.0")})));
+}
+
 inline std::shared_ptr<BeanDescription> describe(std::string name, int stream, int function, bool w,
                                                  BeanDirection direction, std::optional<ItemField> body,
                                                  std::string responseName = "") {

@@ -1,0 +1,155 @@
+#include "engine/runtime/gem_report_beans.h"
+
+#include <log4cxx/logger.h>
+
+#include "engine/dataflow/long_value_object.h"
+#include "engine/dataflow/string_value_object.h"
+#include "engine/gem/alarm_report_decoder.h"
+#include "engine/gem/individual_report_decoder.h"
+#include "engine/gem/status_variable_decoder.h"
+#include "engine/gem/trace_decoder.h"
+#include "engine/secs/secs_format.h"
+
+namespace corvane::runtime {
+namespace {
+
+using gem::EventReportMatch;
+
+std::shared_ptr<BeanDescription> describe(std::string name, int stream, int function, bool wBit,
+                                          BeanDirection direction, std::optional<ItemField> body = std::nullopt) {
+  auto d = std::make_shared<BeanDescription>();
+  d->name = std::move(name);
+  d->stream = stream;
+  d->function = function;
+  d->replyBit = wBit;
+  d->direction = direction;
+  d->body = std::move(body);
+  return d;
+}
+
+// An acknowledgement: the reply function with a binary code 0.
+MessageBeanPtr acknowledgement(std::string name, int stream, int function, std::string code) {
+  auto d = describe(name, stream, function, false, BeanDirection::Out,
+                    ItemField::item(std::move(code), std::make_shared<secs::SecsFormat10>(std::uint8_t{0})));
+  return makeDescribedBean(std::move(name), std::move(d));
+}
+
+template <class Decoder>
+DecodingBean::Decoding decodingOf(Decoder decoder) {
+  return {[decoder](secs::SecsMsg& message, bool log) { return decoder.check(message, log); },
+          [decoder](secs::SecsMsg& message) mutable { return decoder.publish(message); }};
+}
+
+MessageBeanPtr decodingBean(std::string name, int stream, int function, bool wBit, DecodingBean::Decoding decoding,
+                            MessageBeanPtr answer = nullptr) {
+  return makeMessageBean<DecodingBean>(std::move(name), stream, function, wBit, std::move(decoding),
+                                       std::move(answer));
+}
+
+}  // namespace
+
+DecodingBean::DecodingBean(std::string name, int stream, int function, bool wBit, Decoding decoding,
+                           MessageBeanPtr answer)
+    : ORVOInMessageBean(name, describe(name, stream, function, wBit, BeanDirection::In)),
+      decoding_(std::move(decoding)),
+      answer_(std::move(answer)) {}
+
+bool DecodingBean::receiveMessage(const secs::SecsMsgPtr& message, bool doPublish, bool logInfo) {
+  if (!message || message->getStream() != getStream() || message->getFunction() != getFunction()) return false;
+  return doPublish ? decodeAndPublish(*message) : decoding_.check(*message, logInfo);
+}
+
+EventMessageBean::EventMessageBean(gem::EventReportDecoder decoder, MessageBeanPtr answer)
+    : DecodingBean("EventMessage", 6, 11, true,
+                   {[decoder](secs::SecsMsg& message, bool log) {
+                      return decoder.check(message, log) == EventReportMatch::DECODED;
+                    },
+                    nullptr},
+                   std::move(answer)),
+      decoder_(decoder) {}
+
+void EventMessageBean::setUpOutputs() {
+  DecodingBean::setUpOutputs();
+  auto lastEvent = std::make_shared<dataflow::LongValueObject>(int64_t{0});
+  lastEvent->setQuality(dataflow::ValueObjectInterface::QUALITY_BAD);
+  std::static_pointer_cast<dataflow::DataSource::Writable>(ensureOutput(std::string(LAST_EVENT)))
+      ->setValueObject(lastEvent);
+  std::static_pointer_cast<dataflow::DataSource::Writable>(ensureOutput(std::string(LAST_EVENT_NAME)))
+      ->setValueObject(std::make_shared<dataflow::StringValueObject>(""));
+}
+
+std::string EventMessageBean::toJSONString() const {
+  const std::lock_guard lock(jsonMutex_);
+  return lastJson_;
+}
+
+bool EventMessageBean::decodeAndPublish(secs::SecsMsg& message) {
+  const gem::EventPublication publication = decoder_.publish(message);
+  if (publication.match != EventReportMatch::DECODED) return publication.match != EventReportMatch::NONE;
+  {
+    const std::lock_guard lock(jsonMutex_);
+    lastJson_ = publication.json;
+  }
+  // Each output on its own: one that fails must not keep the others.
+  const auto attempt = [](std::string_view what, auto&& write) {
+    try {
+      write();
+    } catch (const std::exception& error) {
+      LOG4CXX_INFO(log4cxx::Logger::getLogger("ORVOMessageBean"), "Error Publishing " << what << ": " << error.what());
+    }
+  };
+  attempt(OWN_VALUE_NAME, [&] { setValueObject(std::make_shared<dataflow::StringValueObject>(publication.json)); });
+  attempt(LAST_EVENT, [&] { publish(std::string(LAST_EVENT), publication.ceid); });
+  attempt(LAST_EVENT_NAME, [&] { publish(std::string(LAST_EVENT_NAME), std::string_view(publication.eventName)); });
+  return true;
+}
+
+GemReportBeans GemReportBeans::make(gem::GemHostModelHolder& model, gem::ReportSink& sink) {
+  using enum BeanDirection;
+  GemReportBeans beans;
+  gem::EventReportDecoder events(model, sink);
+  const auto eventAck = acknowledgement("EventMessageACK", 6, 12, "ACKC6");
+
+  beans.traceInitializationSend = makeMessageBean<TraceInitializationSend>(model);
+  beans.alarm = decodingBean("Alarm", 5, 1, true, decodingOf(gem::AlarmReportDecoder(model, sink)),
+                             acknowledgement("AlarmAck", 5, 2, "ACKC5"));
+  beans.eventMessage = makeMessageBean<EventMessageBean>(events, eventAck);
+  beans.traceData = decodingBean("TraceData", 6, 1, true, decodingOf(gem::TraceDecoder(model, sink)),
+                                 acknowledgement("TraceDataACK", 6, 2, "ACKC6"));
+  beans.eventMinimumMessage = decodingBean(
+      "EventMinimumMessage", 6, 11, true,
+      {[events](secs::SecsMsg& message, bool log) { return events.check(message, log) != EventReportMatch::NONE; },
+       [events](secs::SecsMsg& message) mutable {
+         return events.publish(message).match != EventReportMatch::NONE;
+       }},
+      eventAck);
+  beans.eventReportData = decodingBean(
+      "EventReportData", 6, 16, false,
+      {[events](secs::SecsMsg& message, bool log) { return events.check(message, log) == EventReportMatch::DECODED; },
+       // A reply reaches this bean without a check first, so an undecodable one is refused here.
+       [events](secs::SecsMsg& message) mutable {
+         return events.check(message, false) == EventReportMatch::DECODED &&
+                events.publish(message).match == EventReportMatch::DECODED;
+       }});
+  beans.eventReportRequest = makeMessageBean<ReportRequestBean>(
+      "EventReportRequest",
+      describe("EventReportRequest", 6, 15, true, Out,
+               ItemField::item("CEID", std::make_shared<secs::SecsFormat54>(std::uint32_t{0}))),
+      beans.eventReportData);
+  beans.individualReportData =
+      decodingBean("IndividualReportData", 6, 20, false, decodingOf(gem::IndividualReportDecoder(model, sink)));
+  beans.selectedEquipmentStatusData = decodingBean("SelectedEquipmentStatusData", 1, 4, false,
+                                                   decodingOf(gem::StatusVariableDecoder(model, sink)));
+  return beans;
+}
+
+CorvaneController::BeanList GemReportBeans::list() const {
+  return {traceInitializationSend, alarm, eventMessage, traceData, eventMinimumMessage, eventReportRequest,
+          eventReportData, individualReportData, selectedEquipmentStatusData};
+}
+
+CorvaneController::BeanList GemReportBeans::autoResponses() const {
+  return {alarm, eventMessage, traceData, eventMinimumMessage};
+}
+
+}  // namespace corvane::runtime

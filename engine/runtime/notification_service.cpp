@@ -1,0 +1,64 @@
+#include "engine/runtime/notification_service.h"
+
+#include <log4cxx/logger.h>
+
+namespace corvane::runtime {
+namespace {
+
+log4cxx::LoggerPtr serviceLog() { return log4cxx::Logger::getLogger("CorvaneGEMController"); }
+
+}  // namespace
+
+NotificationService::NotificationService(std::string name, std::size_t capacity)
+    : name_(std::move(name)), capacity_(capacity) {
+  thread_.start(name_, [queue = queue_, name = name_](std::stop_token token) { run(queue, name, token); });
+}
+
+NotificationService::~NotificationService() { stop(); }
+
+bool NotificationService::post(std::function<void()> task) {
+  {
+    const std::lock_guard lock(queue_->mutex);
+    if (queue_->stopped) return false;
+    if (queue_->tasks.size() >= capacity_) {
+      LOG4CXX_WARN(serviceLog(), name_ << ": " << capacity_ << " updates waiting, update dropped");
+      return false;
+    }
+    queue_->tasks.push_back(std::move(task));
+  }
+  queue_->changed.notify_one();
+  return true;
+}
+
+void NotificationService::stop() {
+  {
+    const std::lock_guard lock(queue_->mutex);
+    queue_->stopped = true;
+    queue_->tasks.clear();
+  }
+  queue_->changed.notify_all();
+  thread_.stop();
+}
+
+void NotificationService::run(const std::shared_ptr<Queue>& queue, const std::string& name,
+                              std::stop_token token) {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(queue->mutex);
+      queue->changed.wait(lock, token, [&] { return queue->stopped || !queue->tasks.empty(); });
+      if (queue->stopped || token.stop_requested()) return;
+      task = std::move(queue->tasks.front());
+      queue->tasks.pop_front();
+    }
+    try {
+      task();
+    } catch (const std::exception& error) {
+      LOG4CXX_ERROR(serviceLog(), name << " failed: " << error.what());
+    } catch (...) {
+      LOG4CXX_ERROR(serviceLog(), name << " failed");
+    }
+  }
+}
+
+}  // namespace corvane::runtime

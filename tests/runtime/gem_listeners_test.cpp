@@ -1,0 +1,115 @@
+// The listener services of a GEM host controller: one thread per kind, updates in the order
+// they were made, dropped while a kind has no listener, a failing listener that does not stop
+// the others, the global event listener on the updating thread, and a bounded queue that drops
+// instead of growing when a listener stops keeping up.
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <thread>
+
+#include "engine/runtime/gem_listeners.h"
+#include "engine/runtime/notification_service.h"
+#include "tests/runtime/gem_host_fixture.h"
+
+namespace corvane::runtime::test {
+namespace {
+
+class VidLog : public VidListener {
+ public:
+  explicit VidLog(bool fails = false) : fails_(fails) {}
+  void vidUpdated(const gem::GemValueVariable& variable) override {
+    if (fails_) throw std::runtime_error("listener failed");
+    values.add(variable.getCurrentValue()->getLongValue());
+  }
+  Recorded<std::int64_t> values;
+
+ private:
+  bool fails_;
+};
+
+class AlarmNames : public AlarmListener {
+ public:
+  void alarmReceived(const gem::AlarmValues& alarm) override { names.add(alarm.alarmName); }
+  Recorded<std::string> names;
+};
+
+class EventThreads : public EventListener {
+ public:
+  void eventReceived(const gem::GemReportVariable&, const std::vector<gem::ReportValues>&) override {
+    threads.add(std::this_thread::get_id());
+  }
+  Recorded<std::thread::id> threads;
+};
+
+gem::GemValueVariable temperature(std::uint32_t value) {
+  gem::GemValueVariable variable("Temp", 100, 2, 54);
+  variable.setCurrentValue(u4(value));
+  return variable;
+}
+
+class Listeners : public ::testing::Test {
+ protected:
+  void TearDown() override { listeners.stop(); }
+  GemListeners listeners;
+};
+
+TEST_F(Listeners, UpdatesOfAKindWithoutListenersAreDroppedNotKept) {
+  listeners.updateAlarmListeners({1, 0x81, "early", "Early"});
+  const auto listener = std::make_shared<AlarmNames>();
+  listeners.addAlarmListener(listener);
+  listeners.updateAlarmListeners({2, 0x81, "late", "Late"});
+  // One thread delivers in order: a kept early update would have come first.
+  EXPECT_EQ(listener->names.waitFor(1), std::vector<std::string>{"Late"});
+}
+
+TEST_F(Listeners, ListenersHearTheirIdsUpdatesInOrderAndAFailingOneDoesNotStopTheOthers) {
+  const auto failing = std::make_shared<VidLog>(true);
+  const auto kept = std::make_shared<VidLog>();
+  const auto other = std::make_shared<VidLog>();
+  listeners.addVidListener(100, failing);
+  listeners.addVidListener(100, kept);
+  listeners.addVidListener(100, kept);
+  listeners.addVidListener(101, other);
+  for (const std::uint32_t value : {1u, 2u, 3u}) listeners.updateVidListeners(temperature(value));
+  EXPECT_EQ(kept->values.waitFor(3), (std::vector<std::int64_t>{1, 2, 3}));
+
+  listeners.removeVidListener(100, kept.get());
+  listeners.addVidListener(100, other);
+  listeners.updateVidListeners(temperature(4));
+  EXPECT_EQ(other->values.waitFor(1), std::vector<std::int64_t>{4});
+  EXPECT_EQ(kept->values.values().size(), 3u);
+}
+
+TEST_F(Listeners, TheGlobalEventListenerRunsOnTheUpdatingThreadTheOthersOnTheEventService) {
+  const auto global = std::make_shared<EventThreads>();
+  const auto ofEvent = std::make_shared<EventThreads>();
+  listeners.setGlobalEventListener(global);
+  listeners.addEventListener(300, ofEvent);
+  listeners.updateEventListeners(gem::GemReportVariable("Lot", 300, {}, gem::VariableType::CEID, false), {});
+  EXPECT_EQ(global->threads.values(), std::vector<std::thread::id>{std::this_thread::get_id()});
+  const auto service = ofEvent->threads.waitFor(1);
+  ASSERT_EQ(service.size(), 1u);
+  EXPECT_NE(service.front(), std::this_thread::get_id());
+}
+
+TEST(NotificationService, DropsWhatComesWhileItsQueueIsFull) {
+  NotificationService service("Test Notification", 1);
+  std::latch release(1);
+  std::latch running(1);
+  Recorded<int> ran;
+  ASSERT_TRUE(service.post([&] {
+    running.count_down();
+    release.wait();
+    ran.add(0);
+  }));
+  running.wait();
+  EXPECT_TRUE(service.post([&] { ran.add(1); }));
+  EXPECT_FALSE(service.post([&] { ran.add(2); })) << "the queue holds one waiting task";
+  release.count_down();
+  EXPECT_EQ(ran.waitFor(2), (std::vector<int>{0, 1}));
+  service.stop();
+  EXPECT_FALSE(service.post([] {}));
+}
+
+}  // namespace
+}  // namespace corvane::runtime::test
