@@ -346,6 +346,13 @@ void CorvaneGEMController::connectionEvent(const secs::SecsEvent& event) {
   }
 }
 
+void CorvaneGEMController::activeLinkDropped() {
+  if (initializationFlag_.exchange(false)) {
+    updateConnectionStatusListeners(ConnectionStates::DISCONNECTED, "Connection Closed");
+  }
+  wakeConnectionThread();
+}
+
 bool CorvaneGEMController::reportConnectFailure(const std::string& text) {
   const std::lock_guard lock(connectFailureMutex_);
   if (lastConnectFailure_ == text) return false;

@@ -160,6 +160,9 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   // Of the controller's own beans only the event and trace beans join, so the others neither take
   // the names of the project's beans nor become topics.
   bool joinsContainer(const MessageBeanPtr& bean) override;
+  // The equipment behind a new active link has not been configured, whatever the old one was:
+  // an operational tool reports DISCONNECTED "Connection Closed", and the start-up runs at once.
+  void activeLinkDropped() override;
 
  private:
   class ConnectionEvents;

@@ -160,6 +160,7 @@ void CorvaneVoyeur::connect(bool sendingMessage) {
       dropped = std::move(activeLink_);
     }
     destroyLink(dropped, "active");
+    activeLinkDropped();
   }
   if (a.activePort == p.port && host == "localhost" && !isPassThroughMode()) {
     std::cerr << "Active port points to our passive port on localhost.  You cannot make this connection. "

@@ -80,6 +80,9 @@ class CorvaneVoyeur : public CorvaneController {
   // Whether a new active link of a controller with GEM on gets the retry interval; a GEM host
   // controller's does not, for its connection thread retries.
   virtual bool givesNewLinkRetryInterval() const { return true; }
+  // The active link was closed to make way for one to another host or port (the connect mutex
+  // is held); its own closing event no longer names a link of this controller.
+  virtual void activeLinkDropped() {}
 
  private:
   class PortErrors;

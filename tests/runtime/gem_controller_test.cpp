@@ -348,6 +348,26 @@ TEST_F(GemLink, ALostOperationalLinkIsReportedAndConfiguredAgainAtOnce) {
   EXPECT_FALSE(tool->isInitializationFlag());
 }
 
+TEST_F(GemLink, MovingTheLinkToAnotherPortConfiguresTheEquipmentThereAtOnce) {
+  startOperational(oneVariable());
+  ScriptedEquipment moved;
+  answerWholeStartUp(moved);
+
+  tool->setActivePort(moved.port());
+
+  // The retry interval is a minute: only a start-up run at once reaches the new equipment in time.
+  EXPECT_TRUE(moved.take(1, 13));
+  EXPECT_TRUE(states->seen.waitFor([](const State& state) { return state == State{-1, "Connection Closed"}; }));
+  const auto operationalAgain = [](const std::vector<State>& seen) {
+    return std::count_if(seen.begin(), seen.end(), [](const State& state) { return state.first == 0; });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  while (operationalAgain(states->seen.values()) < 2 && std::chrono::steady_clock::now() < deadline) {
+    states->seen.waitFor(states->seen.values().size() + 1, 100ms);
+  }
+  EXPECT_EQ(operationalAgain(states->seen.values()), 2);
+}
+
 std::uint16_t portNobodyListensOn() {
   ScriptedEquipment scratch;
   return scratch.port();

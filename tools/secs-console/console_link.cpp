@@ -4,6 +4,7 @@
 
 #include "engine/secs/hsms/hsms_active_front.h"
 #include "engine/secs/hsms/hsms_passive_front.h"
+#include "tools/secs-console/stop_signal.h"
 
 namespace corvane::console {
 
@@ -57,10 +58,11 @@ std::shared_ptr<secs::hsms::HsmsSession> ConsoleLink::selectedSession() const {
 
 std::shared_ptr<secs::hsms::HsmsSession> ConsoleLink::waitSelected() const {
   // Waiting for a host has no natural bound: the engineer ends the program when none comes.
-  for (;;) {
+  while (!stopRequested()) {
     if (auto session = selectedSession()) return session;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  return nullptr;
 }
 
 }  // namespace corvane::console

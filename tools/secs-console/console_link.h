@@ -27,7 +27,8 @@ class ConsoleLink {
 
   // The session when it is selected, else null.
   std::shared_ptr<secs::hsms::HsmsSession> selectedSession() const;
-  // Waits until a host has connected and selected; used by a passive script.
+  // Waits until a host has connected and selected, or until the program is told to stop (then
+  // null); used by a passive script.
   std::shared_ptr<secs::hsms::HsmsSession> waitSelected() const;
 
  private:

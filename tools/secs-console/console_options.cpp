@@ -78,12 +78,18 @@ std::variant<ConsoleOptions, int> parseCommandLine(int argc, const char* const* 
   timer("--t7", options.t7, "time a passive connection may stay unselected (default 10 s)", false);
   timer("--t8", options.t8, "network inter-character time-out (default 5 s)", false);
   timer("--link-test", options.linkTest, "interval between link tests; -1 or 0: off (default off)", true);
+  timer("--after-limit", options.afterLimit, "longest wait of a script's --after step (default 60 s)", false);
 
-  app.add_option("--script", options.script, "send the messages of FILE, check their replies, then exit")
+  app.add_option("--script", options.script,
+                 "run the script in FILE: send its messages, check their replies, wait for the peer's "
+                 "primaries; then exit, unless --stay")
       ->check(CLI::ExistingFile);
   app.add_option("--reply", options.replies, "answer primaries from the reply table in FILE")
       ->check(CLI::ExistingFile);
   app.add_option("--log", options.log, "write every console line to FILE as well");
+  app.add_flag("--stay", options.stay,
+               "after the script, or at once without one, keep answering from the reply table until "
+               "stopped by SIGINT or SIGTERM; the input is not read");
 
   try {
     app.parse(argc, argv);

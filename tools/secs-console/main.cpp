@@ -1,6 +1,8 @@
 // corvane-secs: an HSMS console for the people who commission equipment. It connects as host
 // or listens as equipment, prints every message in SML, sends what is typed or scripted and
 // answers from a reply table.
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -16,14 +18,34 @@
 #include "tools/secs-console/library_logging.h"
 #include "tools/secs-console/line_input.h"
 #include "tools/secs-console/message_sender.h"
+#include "tools/secs-console/primary_watch.h"
 #include "tools/secs-console/reply_handler.h"
 #include "tools/secs-console/script_runner.h"
+#include "tools/secs-console/stop_signal.h"
 #include "tools/secs-console/wire_printer.h"
 
 namespace {
 
 using namespace corvane;
 using namespace corvane::console;
+
+// The exit code of the script run on the link's session: a passive console first waits for a
+// host to select.
+int runScriptOnLink(const Script& script, const ConsoleOptions& options, const ConsoleLink& link,
+                    PrimaryWatch& watch, ConsolePrinter& printer) {
+  const auto session = options.passivePort ? link.waitSelected() : link.selectedSession();
+  if (!session && options.passivePort) {
+    printer.print("stopped before a host selected; nothing sent");
+    return kExitTransactionFailed;
+  }
+  if (!session) {
+    printer.print("no selected connection to " + options.active->host + ":" +
+                  std::to_string(options.active->port) + "; nothing sent");
+    return kExitBadInput;
+  }
+  MessageSender sender([session] { return session; }, printer);
+  return runScript(script, sender, watch, options.afterLimit, printer) ? kExitSuccess : kExitTransactionFailed;
+}
 
 int runConsole(const ConsoleOptions& options) {
   std::optional<Script> script;
@@ -38,6 +60,7 @@ int runConsole(const ConsoleOptions& options) {
     return kExitBadInput;
   }
 
+  if (options.stay) catchStopSignals();
   logLibraryErrorsToStandardError();
   // The timers are the engineer's to choose, to the millisecond; the library's default
   // supervision counts whole seconds.
@@ -46,27 +69,25 @@ int runConsole(const ConsoleOptions& options) {
   auto& bus = secs::SecsEventHandler::defaultHandler();
   bus.addListener(events);
 
+  const auto watch = std::make_shared<PrimaryWatch>(script ? script->awaitedPrimaries()
+                                                            : std::vector<MessagePattern>{});
   int code = kExitSuccess;
   {
     ConsoleLink link(options, std::make_shared<WirePrinter>(printer),
-                     std::make_shared<ReplyHandler>(replies, printer), !script);
+                     std::make_shared<ReplyHandler>(replies, watch, printer), !script || options.stay);
     if (!link.open(printer)) {
       printer.print("not listening: the port cannot be opened");
       code = kExitBadInput;
-    } else if (script) {
-      const auto session = options.passivePort ? link.waitSelected() : link.selectedSession();
-      if (!session) {
-        printer.print("no selected connection to " + options.active->host + ":" +
-                      std::to_string(options.active->port) + "; nothing sent");
-        code = kExitBadInput;
-      } else {
-        MessageSender sender([session] { return session; }, printer);
-        code = runScript(*script, sender, printer) ? kExitSuccess : kExitTransactionFailed;
-      }
     } else {
-      LineInput input;
-      MessageSender sender([&link] { return link.selectedSession(); }, printer);
-      runInteractive(input, sender, printer);
+      if (script) code = runScriptOnLink(*script, options, link, *watch, printer);
+      if (options.stay && code != kExitBadInput) {
+        waitForStopSignal();
+        printer.print("stopping: signal received");
+      } else if (!script) {
+        LineInput input;
+        MessageSender sender([&link] { return link.selectedSession(); }, printer);
+        runInteractive(input, sender, printer);
+      }
     }
     // The engineer ended the program: the link's own closing is no news, and the library
     // reports closing a listening socket as a failed accept.
@@ -81,5 +102,10 @@ int runConsole(const ConsoleOptions& options) {
 int main(int argc, char** argv) {
   const auto parsed = parseCommandLine(argc, argv);
   if (const auto* code = std::get_if<int>(&parsed)) return *code;
-  return runConsole(std::get<ConsoleOptions>(parsed));
+  const int code = runConsole(std::get<ConsoleOptions>(parsed));
+  // A connection thread that ended its own connection is left to finish on its own and may still
+  // be winding down; leaving without static destructors keeps it from meeting destroyed state.
+  std::cout.flush();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }

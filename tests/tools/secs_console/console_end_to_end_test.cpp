@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -152,6 +153,86 @@ TEST_F(ConsoleEndToEnd, MalformedInputIsNamedAndTheConsoleCarriesOn) {
   // The equipment saw the one good message, nothing of the malformed one.
   EXPECT_TRUE(equipment_->waitForOutput("] S1F14\n"));
   EXPECT_EQ(equipment_->output().find("S1F3"), std::string::npos) << equipment_->output();
+}
+
+// A scripted equipment: it answers the host's start-up from its table, reports once the host
+// has enabled its events, and stays up until it is stopped by its pid.
+constexpr const char* kEquipmentScript = R"(--after S2F37 <BOOLEAN TRUE>
+--pause 50ms
+S6F11 W <L [3] <U4 1> <U4 7501> <L [1] <L [2] <U4 4001> <L [1] <F4 21.5>>>>> .
+--expect S6F12 <B 0x00>
+S5F1 W <L [3] <B 0x82> <U4 9001> <A "Chamber temperature above limit">> .
+--expect S5F2 <B 0x00>
+)";
+
+constexpr const char* kHostReplies = R"(--on S6F11
+S6F12 <B 0x00> .
+--on S5F1
+S5F2 <B 0x00> .
+)";
+
+constexpr const char* kHostStartUp = R"(S1F13 W <L [0]> .
+S2F37 W <L [2] <BOOLEAN FALSE> <L [0]>> .
+S2F37 W <L [2] <BOOLEAN TRUE> <L [1] <U4 7501>>> .
+)";
+
+constexpr const char* kEquipmentReplies = R"(--on S1F13
+S1F14 <L [2] <B 0x00> <L [2] <A "SIMTOOL"> <A "1.0">>> .
+--on S2F37
+S2F38 <B 0x00> .
+)";
+
+TEST(ScriptedEquipment, ReportsOnceTheHostEnabledItsEventsAndStaysUntilStopped) {
+  ConsoleFiles files;
+  ConsoleProcess equipment({"--passive", "0", "--t3", "5", "--reply", files.write("replies.sml", kEquipmentReplies),
+                            "--script", files.write("equipment.sml", kEquipmentScript), "--stay"});
+  const auto port = std::to_string(equipment.listeningPort());
+  ConsoleProcess host({"--active", "127.0.0.1:" + port, "--t3", "5", "--reply",
+                       files.write("host-replies.sml", kHostReplies), "--script",
+                       files.write("host.sml", kHostStartUp), "--stay"});
+  ASSERT_TRUE(equipment.waitForOutput("script: 2 of 2 messages done (2 answered), 0 expectations not met"))
+      << equipment.output();
+  // The disabling S2F37 met nothing; the S6F11 followed the answer to the enabling one.
+  const auto& out = equipment.output();
+  const auto enabling = out.find("<BOOLEAN TRUE>");
+  ASSERT_NE(enabling, std::string::npos) << out;
+  EXPECT_LT(out.find("] S2F38\n", enabling), out.find("] S6F11 W\n")) << out;
+  EXPECT_LT(out.find("after S2F37 <BOOLEAN TRUE>: received"), out.find("] S6F11 W\n")) << out;
+  EXPECT_NE(out.find("expect S5F2 <B 0x00>: met"), std::string::npos) << out;
+  EXPECT_TRUE(host.waitForOutput("script: 3 of 3 messages done")) << host.output();
+
+  // Stopped, the equipment leaves politely: the host sees a separation, and both end with 0.
+  equipment.signal(SIGTERM);
+  EXPECT_EQ(equipment.waitExit(), 0) << equipment.output();
+  EXPECT_NE(equipment.output().find("stopping: signal received"), std::string::npos);
+  EXPECT_TRUE(host.waitForOutput("connection: separated by the peer")) << host.output();
+  host.signal(SIGTERM);
+  EXPECT_EQ(host.waitExit(), 0) << host.output();
+}
+
+TEST(ScriptedEquipment, PrimaryThatNeverComesStopsTheScriptAtItsLimit) {
+  ConsoleFiles files;
+  ConsoleProcess equipment({"--passive", "0", "--after-limit", "300ms", "--script",
+                            files.write("equipment.sml", "--after S1F1\nS6F11 W <L [0]> .\n")});
+  ConsoleProcess host({"--active", "127.0.0.1:" + std::to_string(equipment.listeningPort())});
+  EXPECT_EQ(equipment.waitExit(), 1) << equipment.output();
+  EXPECT_NE(equipment.output().find("after S1F1: NOT RECEIVED within 300 ms (script line 1)"), std::string::npos)
+      << equipment.output();
+  EXPECT_NE(equipment.output().find("script: 0 of 1 messages done (0 answered), 0 expectations not met; "
+                                    "stopped waiting for S1F1"),
+            std::string::npos)
+      << equipment.output();
+  EXPECT_EQ(equipment.output().find("S6F11"), std::string::npos) << "nothing sent after the failed wait";
+}
+
+TEST(ScriptedEquipment, StopWhileWaitingForAHostEndsTheProgramWithoutSending) {
+  ConsoleFiles files;
+  ConsoleProcess equipment({"--passive", "0", "--stay", "--script", files.write("equipment.sml", "S1F1 W .\n")});
+  equipment.listeningPort();
+  equipment.signal(SIGTERM);
+  EXPECT_EQ(equipment.waitExit(), 1) << equipment.output();
+  EXPECT_NE(equipment.output().find("stopped before a host selected; nothing sent"), std::string::npos)
+      << equipment.output();
 }
 
 TEST(ConsoleAgainstASilentPeer, ScriptExitsNonZeroAfterT3AndSendsNothingMore) {

@@ -44,6 +44,7 @@ TEST(CommandLine, ExactlyOneSideAndValidTimers) {
   EXPECT_EQ(exitCodeOf({"--active", "h:1", "--passive", "5000"}), kExitBadInput);
   EXPECT_EQ(exitCodeOf({"--active", "h"}), kExitBadInput);
   EXPECT_EQ(exitCodeOf({"--passive", "5000", "--t3", "fast"}), kExitBadInput);
+  EXPECT_EQ(exitCodeOf({"--passive", "5000", "--after-limit", "-1"}), kExitBadInput);
   EXPECT_EQ(exitCodeOf({"--passive", "5000", "--script", "/nonexistent/script.sml"}), kExitBadInput);
   EXPECT_EQ(exitCodeOf({"--help"}), kExitSuccess);
 

@@ -70,6 +70,11 @@ class ConsoleProcess {
     }
   }
 
+  // Sends `number` (SIGTERM, say) to the process by its pid.
+  void signal(int number) {
+    if (!exitCode_) ::kill(pid_, number);
+  }
+
   // The end of the input: an interactive console ends its loop and exits.
   void closeInput() {
     if (input_ >= 0) ::close(input_);
