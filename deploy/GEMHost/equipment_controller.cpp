@@ -14,6 +14,7 @@
 #include "engine/runtime/configuration/engine_property_files.h"
 #include "engine/runtime/configuration/local_gem_host_config.h"
 #include "engine/runtime/configuration/persistent_config.h"
+#include "engine/secs/stoppable_thread.h"
 
 namespace corvane::deploy::GEMHost {
 namespace {
@@ -82,6 +83,8 @@ void stopStartedTools() {
     }
   }
   if (topics) topics->destroy();
+  // Links that closed themselves while stopping end on their own threads: wait for those too.
+  secs::StoppableThread::joinThreadsEndingThemselves();
 }
 
 void stopAtExit(const std::shared_ptr<EquipmentController>& tool, const std::shared_ptr<bridge::NativeWrapper>& topics) {

@@ -116,7 +116,16 @@ CorvaneVoyeur::ActiveSettings CorvaneVoyeur::activeSettings() const {
 }
 
 void CorvaneVoyeur::connect(bool sendingMessage) {
-  const std::lock_guard lock(connectMutex_);
+  bool dropped = false;
+  {
+    const std::lock_guard lock(connectMutex_);
+    connectLocked(sendingMessage, dropped);
+  }
+  // Told without the connect lock: the listener may wake a start-up that is itself connecting.
+  if (dropped) activeLinkDropped();
+}
+
+void CorvaneVoyeur::connectLocked(bool sendingMessage, bool& droppedLink) {
   CorvaneController::connect(sendingMessage);
   const PassiveSettings p = passiveSettings();
   const ActiveSettings a = activeSettings();
@@ -160,7 +169,7 @@ void CorvaneVoyeur::connect(bool sendingMessage) {
       dropped = std::move(activeLink_);
     }
     destroyLink(dropped, "active");
-    activeLinkDropped();
+    droppedLink = true;
   }
   if (a.activePort == p.port && host == "localhost" && !isPassThroughMode()) {
     std::cerr << "Active port points to our passive port on localhost.  You cannot make this connection. "

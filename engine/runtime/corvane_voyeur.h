@@ -80,12 +80,15 @@ class CorvaneVoyeur : public CorvaneController {
   // Whether a new active link of a controller with GEM on gets the retry interval; a GEM host
   // controller's does not, for its connection thread retries.
   virtual bool givesNewLinkRetryInterval() const { return true; }
-  // The active link was closed to make way for one to another host or port (the connect mutex
-  // is held); its own closing event no longer names a link of this controller.
+  // The active link was closed to make way for one to another host or port (told once the
+  // connect lock is released); its own closing event no longer names a link of this controller.
   virtual void activeLinkDropped() {}
 
  private:
   class PortErrors;
+
+  // connect under the connect lock; `droppedLink` tells that the active link was replaced.
+  void connectLocked(bool sendingMessage, bool& droppedLink);
 
   // A failed connection to the equipment while an upstream host may be connected drops the
   // host's link and starts the "Reconnect Thread" (one at a time), which brings the equipment

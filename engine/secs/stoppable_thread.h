@@ -1,13 +1,16 @@
 // A named std::jthread that its owner can stop from any thread, including from inside the
-// thread itself (then it is detached and ends by itself at its next stop check, so a thread that
-// closes its own connection never waits for itself). The body gets a stop token; sleepFor()
+// thread itself (then nobody waits: it ends by itself at its next stop check, so a thread that
+// closes its own connection never waits for itself; it is joined later, at the latest as the
+// process exits, so it never runs on into the destruction of the process's static objects). The body gets a stop token; sleepFor()
 // waits for a duration or the stop request, whichever comes first. Owned by one object; start
 // and stop may be called from any thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -32,12 +35,18 @@ class StoppableThread {
   bool running() const;
   bool onThisThread() const;
 
+  // Waits (briefly) for the threads that stopped themselves and joins them; for a process's exit,
+  // after it stopped what it runs. The process's exit does so by itself too.
+  static void joinThreadsEndingThemselves();
+
   // Waits `duration` or until a stop is requested; false when the stop was requested.
   static bool sleepFor(std::stop_token token, std::chrono::steady_clock::duration duration);
 
  private:
   mutable std::mutex mutex_;
   std::jthread thread_;
+  // Set when the body has returned.
+  std::shared_ptr<std::atomic<bool>> finished_;
 };
 
 }  // namespace corvane::secs

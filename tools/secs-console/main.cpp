@@ -1,8 +1,6 @@
 // corvane-secs: an HSMS console for the people who commission equipment. It connects as host
 // or listens as equipment, prints every message in SML, sends what is typed or scripted and
 // answers from a reply table.
-#include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -102,10 +100,5 @@ int runConsole(const ConsoleOptions& options) {
 int main(int argc, char** argv) {
   const auto parsed = parseCommandLine(argc, argv);
   if (const auto* code = std::get_if<int>(&parsed)) return *code;
-  const int code = runConsole(std::get<ConsoleOptions>(parsed));
-  // A connection thread that ended its own connection is left to finish on its own and may still
-  // be winding down; leaving without static destructors keeps it from meeting destroyed state.
-  std::cout.flush();
-  std::fflush(nullptr);
-  std::_Exit(code);
+  return runConsole(std::get<ConsoleOptions>(parsed));
 }
