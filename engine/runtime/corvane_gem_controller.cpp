@@ -350,6 +350,7 @@ void CorvaneGEMController::activeLinkDropped() {
   if (initializationFlag_.exchange(false)) {
     updateConnectionStatusListeners(ConnectionStates::DISCONNECTED, "Connection Closed");
   }
+  if (configurationInProgress_.load()) linkReplacedDuringStartUp_.store(true);
   wakeConnectionThread();
 }
 
@@ -485,6 +486,9 @@ void CorvaneGEMController::connectionLoop(std::stop_token token) {
       const auto period = interval > 0 ? std::chrono::milliseconds(static_cast<std::int64_t>(interval * 1000))
                                        : kDefaultPeriod;
       std::unique_lock lock(configurationMutex_);
+      // A start-up that ran while its link was replaced may have concluded on the new one
+      // without configuring it.
+      if (linkReplacedDuringStartUp_.exchange(false)) initializationFlag_.store(false);
       // An operational link that was lost configures again at once.
       if (reconfigureAtOnce_.exchange(false) || (ranGem && wasOperational && !initializationFlag_.load())) continue;
       const auto generation = configurationGeneration_;

@@ -213,6 +213,7 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   // Set by connection events so the connection thread, when it ends a start-up, runs the next
   // one at once.
   std::atomic<bool> reconfigureAtOnce_{false};
+  std::atomic<bool> linkReplacedDuringStartUp_{false};
   std::mutex connectFailureMutex_;
   std::optional<std::string> lastConnectFailure_;
   gem::GemModelChangedListeners modelChangedListeners_;

@@ -368,6 +368,19 @@ TEST_F(GemLink, MovingTheLinkToAnotherPortConfiguresTheEquipmentThereAtOnce) {
   EXPECT_EQ(operationalAgain(states->seen.values()), 2);
 }
 
+TEST_F(GemLink, ALinkMovedDuringTheStartUpIsConfiguredFromTheStartOnceThatStartUpEnds) {
+  tool->setStartupSettings({.spoolingPause = 300ms});
+  startAgainst(*tool, oneVariable(), equipment.port());
+  ScriptedEquipment moved;
+  answerWholeStartUp(moved);
+  // The start-up pauses after switching spooling off; it goes on with the moved link.
+  ASSERT_TRUE(equipment.take(2, 43));
+  tool->setActivePort(moved.port());
+
+  // The retry interval is a minute: only a start-up rerun at once begins with S1F13 there.
+  EXPECT_TRUE(moved.take(1, 13));
+}
+
 std::uint16_t portNobodyListensOn() {
   ScriptedEquipment scratch;
   return scratch.port();

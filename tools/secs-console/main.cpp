@@ -1,6 +1,8 @@
 // corvane-secs: an HSMS console for the people who commission equipment. It connects as host
 // or listens as equipment, prints every message in SML, sends what is typed or scripted and
 // answers from a reply table.
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -100,5 +102,11 @@ int runConsole(const ConsoleOptions& options) {
 int main(int argc, char** argv) {
   const auto parsed = parseCommandLine(argc, argv);
   if (const auto* code = std::get_if<int>(&parsed)) return *code;
-  return runConsole(std::get<ConsoleOptions>(parsed));
+  const int code = runConsole(std::get<ConsoleOptions>(parsed));
+  // The console's link threads may still be winding down (a link that ended its own connection
+  // finishes on its own thread); leaving without static destructors keeps them from meeting
+  // destroyed state, and the exit code is what scripts look at.
+  std::cout.flush();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
