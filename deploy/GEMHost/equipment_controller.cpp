@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include <log4cxx/level.h>
 #include <log4cxx/logger.h>
 
 #include "engine/broker/bridge/native_wrapper.h"
@@ -90,8 +91,13 @@ void stopStartedTools() {
 void stopAtExit(const std::shared_ptr<EquipmentController>& tool, const std::shared_ptr<bridge::NativeWrapper>& topics) {
   static std::once_flag once;
   std::call_once(once, [] {
-    // What the handler uses exists before it is registered, so it is destroyed after it ran.
+    // What the handler and the threads it stops use exists before it is registered, so it is
+    // destroyed after it ran: the logging library makes its levels on first use.
     log4cxx::Logger::getRootLogger();
+    for (const auto& level : {log4cxx::Level::getFatal(), log4cxx::Level::getError(), log4cxx::Level::getWarn(),
+                              log4cxx::Level::getInfo(), log4cxx::Level::getDebug(), log4cxx::Level::getTrace()}) {
+      level->toString();
+    }
     startedTools();
     std::atexit(stopStartedTools);
   });
