@@ -92,22 +92,28 @@ class ValueWatch : public dataflow::ConnectionTarget {
 
 inline constexpr const char* kStartUp = "Start Up";
 
+// Short transaction ticks, the engine out of simulation, and `tool` named afresh, GEM on, with
+// short pauses and one start-up per test (a retry interval of a minute), told of its states, against
+// an `equipment` that accepts the whole start-up. Answers the simulation state to restore.
+inline bool prepareGemHost(CorvaneGEMController& tool, const std::shared_ptr<ConnectionStatusListener>& states,
+                           ScriptedEquipment& equipment) {
+  secs::TransactionSettings::instance().setTimeoutTick(10ms);
+  secs::TransactionSettings::instance().setTimeoutResolution(10ms);
+  ORVOMessageBean::resetAutoResponseTable();
+  const bool simulatingBefore = dataflow::SimulationManager::getSimulationManager().getCurrentSimulationState();
+  dataflow::SimulationManager::getSimulationManager().setSimulating(false);
+  tool.setControllerName(uniqueToolName());
+  tool.setGemCompliant(true);
+  tool.setStartupSettings({.spoolingPause = 1ms});
+  tool.addConnectionStatusListener(states);
+  tool.setActiveConnectionRetryInterval(60.0);
+  answerWholeStartUp(equipment);
+  return simulatingBefore;
+}
+
 class GemHostTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    secs::TransactionSettings::instance().setTimeoutTick(10ms);
-    secs::TransactionSettings::instance().setTimeoutResolution(10ms);
-    ORVOMessageBean::resetAutoResponseTable();
-    simulatingBefore = dataflow::SimulationManager::getSimulationManager().getCurrentSimulationState();
-    dataflow::SimulationManager::getSimulationManager().setSimulating(false);
-    tool->setControllerName(uniqueToolName());
-    tool->setGemCompliant(true);
-    tool->setStartupSettings({.spoolingPause = 1ms});
-    tool->addConnectionStatusListener(states);
-    // One start-up per test unless a test asks for more.
-    tool->setActiveConnectionRetryInterval(60.0);
-    answerWholeStartUp(equipment);
-  }
+  void SetUp() override { simulatingBefore = prepareGemHost(*tool, states, equipment); }
   void TearDown() override {
     tool->stop();
     tool->destroy();

@@ -19,6 +19,7 @@
 #include "engine/secs/data_id_counter.h"
 #include "engine/secs/transaction_settings.h"
 #include "tests/gem/gem_model_documents.h"
+#include "tests/runtime/gem_host_fixture.h"
 #include "tests/runtime/test_tool.h"
 
 namespace corvane::runtime::test {
@@ -146,18 +147,7 @@ class StartupTool : public ::testing::Test {
  protected:
   void SetUp() override {
     baselineThreads = threadCount();
-    secs::TransactionSettings::instance().setTimeoutTick(10ms);
-    secs::TransactionSettings::instance().setTimeoutResolution(10ms);
-    ORVOMessageBean::resetAutoResponseTable();
-    simulatingBefore = dataflow::SimulationManager::getSimulationManager().getCurrentSimulationState();
-    dataflow::SimulationManager::getSimulationManager().setSimulating(false);
-    tool->setControllerName(uniqueToolName());
-    tool->setGemCompliant(true);
-    tool->setStartupSettings({.spoolingPause = 1ms});
-    tool->addConnectionStatusListener(states);
-    // One attempt per test unless a test asks for retries.
-    tool->setActiveConnectionRetryInterval(60.0);
-    answerWholeStartUp(equipment);
+    simulatingBefore = prepareGemHost(*tool, states, equipment);
   }
   void TearDown() override {
     tool->stop();
