@@ -7,6 +7,7 @@ corvane_packages=(
   libasio-dev nlohmann-json3-dev libpugixml-dev liblog4cxx-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libedit-dev
   tshark
+  python3 python3-dateutil python3-serial  # the third-party GEM equipment the tests start
 )
 
 corvane_missing=()
