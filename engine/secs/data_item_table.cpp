@@ -112,7 +112,7 @@ constexpr CodeText kErrcodeTexts[]{
     {18, "No material altered"},
     {19, "Material partially processed"},
     {20, "All material processed"},
-    {21, "Recipe specification related error"},
+    {21, "Recipe specifier related error"},
     {22, "Failed during processing"},
     {23, "Failed while not processing"},
     {24, "Failed due to lack of material"},
