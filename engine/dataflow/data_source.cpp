@@ -120,7 +120,11 @@ void DataSource::addConnector(const ConnectorPtr& connector, bool sendCurrentVal
   post(makeEvent(ORVOEvent::CLIENT_ATTACHED, "New Client Attached"));
   if (!isRunning()) return;
   determineSuspendedStatus();
-  if (!sendCurrentValue) return;
+  if (sendCurrentValue) this->sendCurrentValue(connector);
+}
+
+void DataSource::sendCurrentValue(const ConnectorPtr& connector) {
+  if (!isRunning()) return;
   try {
     connector->valueChanged(std::make_shared<ValueChangedEvent>(weak_from_this(),
                                                                 freshCopy(currentValue())));

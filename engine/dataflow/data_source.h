@@ -69,6 +69,9 @@ class DataSource : public ConnectionTarget,
   // Adds an outgoing connection (see the framework rules); `sendCurrentValue` false asks for no
   // immediate update.
   virtual void addConnector(const ConnectorPtr& connector, bool sendCurrentValue = true);
+  // Sends the current value to `connector` as adding it does (nothing while not running), for an
+  // owner that added it without and must send later; failures are logged.
+  void sendCurrentValue(const ConnectorPtr& connector);
   virtual void removeConnector(const ConnectorPtr& connector);
   std::vector<ConnectorPtr> getConnectors() const;
   // The connections that feed this data source.

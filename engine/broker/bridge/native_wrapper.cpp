@@ -215,17 +215,37 @@ std::shared_ptr<NativeDeviceServer> NativeWrapper::getDeviceServer() const {
 
 // ---- linking ----
 
+template <class Work>
+void NativeWrapper::linking(Work&& work) {
+  std::vector<std::function<void()>> publications;
+  std::exception_ptr failure;
+  {
+    const std::lock_guard lock(linkMutex_);
+    ++linkDepth_;
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (--linkDepth_ == 0) publications.swap(deferred_);
+  }
+  for (const auto& publish : publications) publish();
+  if (failure) std::rethrow_exception(failure);
+}
+
 void NativeWrapper::populateServer() { populateServer(dataflow::DataSourceContainer::getRootContainer()); }
 
 void NativeWrapper::populateServer(const std::shared_ptr<dataflow::DataSourceContainer>& container) {
-  const std::lock_guard lock(linkMutex_);
-  if (linkable()) linkContainer(container, "");
+  linking([&] {
+    if (linkable()) linkContainer(container, "");
+  });
 }
 
 void NativeWrapper::populateServer(const std::shared_ptr<dataflow::DataSourceContainer>& container,
                                    const std::string& path) {
-  const std::lock_guard lock(linkMutex_);
-  if (linkable()) linkContainer(container, path + container->getContainerName() + "/");
+  linking([&] {
+    if (linkable()) linkContainer(container, path + container->getContainerName() + "/");
+  });
 }
 
 bool NativeWrapper::linkable() const {
@@ -288,8 +308,9 @@ void NativeWrapper::followAddedOutputs(const std::string& path, const std::share
     const auto self = weakSelf.lock();
     const auto hostIds = weakBean.lock();
     if (!self || !hostIds) return;
-    const std::lock_guard lock(self->linkMutex_);
-    if (self->linkable()) self->addNode(hostIds, path, name, std::nullopt, false, 0);
+    self->linking([&] {
+      if (self->linkable()) self->addNode(hostIds, path, name, std::nullopt, false, 0);
+    });
   });
 }
 
@@ -349,9 +370,10 @@ std::shared_ptr<NativePublishServer> NativeWrapper::connectVIDs(const std::strin
   const auto connector = dataflow::makeConnector(publisher, "valueInput");
   connector->setSendIfQualityIsBetterThan(dataflow::ValueObjectInterface::QUALITY_BAD);
   connector->setSendOnlyChangedValues(false);
-  // A running output hands the connector its current value: the topic has a value from now on.
-  output->addConnector(connector);
+  output->addConnector(connector, false);
   publisher->start();
+  // The output's current value gives the topic its value once linking is over.
+  deferred_.push_back([output, connector] { output->sendCurrentValue(connector); });
   return publisher;
 }
 
@@ -359,8 +381,9 @@ void NativeWrapper::subscribe(const std::shared_ptr<dataflow::ConnectionTarget>&
                               const std::string& itemId, const ValueObjectPtr& initialValue) {
   try {
     const auto server = getDeviceServer();
-    // The topic exists from here on, with the engine's value.
-    server->publish(itemId, initialValue);
+    // The topic gets the engine's value once linking is over; the engine's own publishing is never
+    // written back, so the subscription below may come first.
+    deferred_.push_back([server, itemId, initialValue] { server->publish(itemId, initialValue); });
     auto component = NativeSubscribeServer::create(server);
     component->setTopic(itemId);
     component->setName(itemId + "_Subscribe");
@@ -405,10 +428,12 @@ void NativeWrapper::removeModelTopics(const std::string& prefix) {
 }
 
 void NativeWrapper::gemModelChanged(const gem::GemModelChangedEvent& event) {
-  const std::lock_guard lock(linkMutex_);
+  linking([&] { relinkModel(event.getModel()); });
+}
+
+void NativeWrapper::relinkModel(const gem::GemHostModel& model) {
   if (!linkable()) return;
   const std::string tool = getControllerName();
-  const gem::GemHostModel& model = event.getModel();
   const auto toolContainer = dataflow::DataSourceContainer::getRootContainer()->getContainer(tool);
   const auto hostIdBean = toolContainer->getInstance("Variables");
   if (!hostIdBean) throw dataflow::BadParameterException("No host ID bean \"Variables\" in " + tool);

@@ -8,10 +8,12 @@
 // write workers and on the periodic republisher.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/broker/bridge/bridge_settings.h"
 #include "engine/dataflow/data_source_container.h"
@@ -77,11 +79,21 @@ class NativeWrapper : public gem::GemModelChangedListener, public std::enable_sh
   void subscribe(const std::shared_ptr<dataflow::ConnectionTarget>& target, const std::string& inPort,
                  const std::string& itemId, const dataflow::ValueObjectPtr& initialValue);
   void removeModelTopics(const std::string& prefix);
+  // The model item topics of `model`, under the link lock.
+  void relinkModel(const gem::GemHostModel& model);
 
   const BridgeSettings settings_;
   std::unique_ptr<PeriodicRepublisher> republisher_;
+  // Runs `work` holding the link lock; the values it gives topics reach the broker once the lock
+  // is released, as publishing runs the application's callbacks.
+  template <class Work>
+  void linking(Work&& work);
+
   // One link at a time.
   std::recursive_mutex linkMutex_;
+  // Under the link lock: how deep linking is nested, and the publications waiting for its end.
+  int linkDepth_ = 0;
+  std::vector<std::function<void()>> deferred_;
   mutable std::mutex stateMutex_;
   std::string controllerName_;
   std::shared_ptr<NativeDeviceServer> deviceServer_;

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +101,39 @@ TEST_F(NativeWrapperTest, ReadWriteTopicCarriesTheOutputAndWritesTheInPortOnce) 
   }));
   EXPECT_FALSE(written->getProperty("doNotPublish").has_value());
   EXPECT_EQ(texts(command->recorder.values("Command")), (std::vector<std::string>{"START", "STOP"}));
+}
+
+// The application's callback for a value a link publishes asks another thread to link and waits
+// for it: that must not wait for a lock the first link still holds.
+class LinkingFromAnotherThread : public broker::TopicListener {
+ public:
+  explicit LinkingFromAnotherThread(std::function<void()> link) : link_(std::move(link)) {}
+  void topicValueChanged(const std::string&, const ValueObjectPtr&) override {
+    if (asked_.exchange(true)) return;
+    other_ = std::async(std::launch::async, link_);
+    linkedMeanwhile_ = other_.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  }
+  bool linkedMeanwhile() {
+    if (other_.valid()) other_.wait();
+    return linkedMeanwhile_;
+  }
+
+ private:
+  std::function<void()> link_;
+  std::atomic<bool> asked_{false};
+  std::future<void> other_;
+  bool linkedMeanwhile_ = false;
+};
+
+TEST_F(NativeWrapperTest, CallbacksOfValuesALinkPublishesRunWithoutTheLinkLock) {
+  const auto other = toolContainer("OtherLockTool");
+  other->addComponent(RecordingComponent::create("HostCommand"), "HostCommand");
+  const auto callback = std::make_shared<LinkingFromAnotherThread>([other] { wrapper_->populateServer(other, ""); });
+  broker().subscribe("locktool/hostcommand/command", callback);
+  link("LockTool", RecordingComponent::create("HostCommand"));
+  EXPECT_TRUE(callback->linkedMeanwhile());
+  EXPECT_TRUE(broker().get("otherlocktool/hostcommand/command"));
+  broker().removeListener("locktool/hostcommand/command", callback);
 }
 
 TEST_F(NativeWrapperTest, WritesToOneTopicArriveInOrder) {
