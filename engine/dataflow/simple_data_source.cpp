@@ -83,6 +83,12 @@ std::shared_ptr<DataSource> SimpleDataSource::getDataSource(const std::string& n
                               getName() + ")");
 }
 
+bool SimpleDataSource::hasDataSource(const std::string& name) const {
+  const std::string key = detail::lowerCase(name);
+  std::lock_guard lock(componentMutex_);
+  return std::any_of(outputs_.begin(), outputs_.end(), [&](const Output& entry) { return entry.key == key; });
+}
+
 std::vector<std::shared_ptr<DataSource>> SimpleDataSource::getDataSources() {
   std::lock_guard lock(componentMutex_);
   std::vector<std::shared_ptr<DataSource>> outputs;

@@ -41,6 +41,8 @@ class SimpleDataSource : public DataSource {
   void setPrimaryOutPortName(const std::string& name);
   // Fails with "\"{name}\" is not a known data source (thrown from {component})".
   std::shared_ptr<DataSource> getDataSource(const std::string& name);
+  // Whether there is an output of that name (matched without regard to case).
+  bool hasDataSource(const std::string& name) const;
   std::vector<std::shared_ptr<DataSource>> getDataSources();
   // Lower-case names, the primary output first.
   std::vector<std::string> getOutPortNames() const;

@@ -1,7 +1,5 @@
 #include "engine/runtime/host_id_bean.h"
 
-#include <algorithm>
-#include <cctype>
 
 #include <log4cxx/logger.h>
 
@@ -56,13 +54,6 @@ void HostIDBean::registerBadQuality(const std::string& name, int formatNumber) {
   }
   zero->setQuality(dataflow::ValueObjectInterface::QUALITY_BAD);
   registerValue(name, zero);
-}
-
-bool HostIDBean::hasDataSource(const std::string& name) const {
-  std::string key = name;
-  for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const auto names = getOutPortNames();
-  return std::find(names.begin(), names.end(), key) != names.end();
 }
 
 void HostIDBean::registerModel(const gem::GemHostModel& model) {

@@ -67,8 +67,6 @@ class HostIDBean : public PublishBean {
   // for a list, integer 0 for binary, boolean and the integer formats, 0.0 for the floating
   // formats, the empty text for every other number.
   void registerBadQuality(const std::string& name, int formatNumber);
-  // Ignoring case, as outputs are found.
-  bool hasDataSource(const std::string& name) const;
 
   // A data source per item of `model`, each of bad quality: variables (of their value type),
   // events, reports and traces (texts, reports and traces also "{name}.database"), the five

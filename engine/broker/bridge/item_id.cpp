@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/broker/bridge/detail/names.h"
+#include "engine/common/ascii_case.h"
 #include "engine/common/topic_text.h"
 #include "engine/embedding/engine_properties.h"
 
@@ -90,7 +90,7 @@ std::string applyCompatibilityRules(std::string_view itemText) {
 std::string checkForCompatibilityChanges(std::string_view path, std::string_view componentName,
                                          std::string_view port, std::size_t inPortCount) {
   std::string text = std::string(path) + std::string(componentName);
-  if (detail::equalsIgnoreCase(port, "primaryoutport") || detail::equalsIgnoreCase(port, "valueinput")) {
+  if (common::equalsIgnoreCase(port, "primaryoutport") || common::equalsIgnoreCase(port, "valueinput")) {
     if (inPortCount > 1) text += ".value";
   } else {
     text += "." + std::string(port);

@@ -7,7 +7,7 @@
 
 #include <log4cxx/logger.h>
 
-#include "engine/broker/bridge/detail/names.h"
+#include "engine/common/ascii_case.h"
 #include "engine/broker/bridge/item_id.h"
 #include "engine/broker/bridge/bridge_setup.h"
 #include "engine/broker/bridge/native_device_server.h"
@@ -105,7 +105,7 @@ ValueObjectPtr reflectedValue(const dataflow::SimpleDataSource& component, const
 bool hasOutput(const dataflow::SimpleDataSource& component, const std::string& port) {
   const std::vector<std::string> names = component.getOutPortNames();
   return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& name) { return detail::equalsIgnoreCase(name, port); });
+                     [&](const std::string& name) { return common::equalsIgnoreCase(name, port); });
 }
 
 // Whether the connector hands the target a SECS item value: such in-ports read lists from JSON.
@@ -264,7 +264,7 @@ void NativeWrapper::linkContainer(const std::shared_ptr<dataflow::DataSourceCont
     }
   }
   for (const auto& child : container->getChildren()) {
-    if (detail::equalsIgnoreCase(child->getContainerName(), CONTAINER_NAME)) continue;
+    if (common::equalsIgnoreCase(child->getContainerName(), CONTAINER_NAME)) continue;
     linkContainer(child, path + child->getContainerName() + "/");
   }
 }
@@ -276,16 +276,16 @@ void NativeWrapper::linkTags(const std::string& path, const std::shared_ptr<data
   }
   const std::size_t inPortCount = inPorts.size();
   for (std::string& name : inPorts) {
-    if (detail::equalsIgnoreCase(name, "valueInput")) name = "primaryoutport";
+    if (common::equalsIgnoreCase(name, "valueInput")) name = "primaryoutport";
   }
   const bool messageBean = std::dynamic_pointer_cast<runtime::ORVOMessageBean>(component) != nullptr;
   for (const std::string& output : component->getOutPortNames()) {
     if (messageBean && (output == "errorstatus" || output == "goodstatus")) continue;
     auto matching = std::find_if(inPorts.begin(), inPorts.end(),
-                                 [&](const std::string& name) { return detail::equalsIgnoreCase(name, output); });
+                                 [&](const std::string& name) { return common::equalsIgnoreCase(name, output); });
     if (matching == inPorts.end()) {
       matching = std::find_if(inPorts.begin(), inPorts.end(), [&](const std::string& name) {
-        return detail::equalsIgnoreCase(name, output + "ValueChanged");
+        return common::equalsIgnoreCase(name, output + "ValueChanged");
       });
     }
     std::optional<std::string> inPort;
@@ -321,7 +321,7 @@ void NativeWrapper::addNode(const std::shared_ptr<dataflow::SimpleDataSource>& c
   const bool output = hasOutput(*component, port);
   ValueObjectPtr initial;
   try {
-    if (detail::endsWithIgnoreCase(port, "sendmessage")) {
+    if (common::endsWithIgnoreCase(port, "sendmessage")) {
       initial = dataflow::ValueObject::getValueObject(false);
     } else if (output) {
       initial = component->getDataSource(port)->getValueObject();
@@ -332,10 +332,10 @@ void NativeWrapper::addNode(const std::shared_ptr<dataflow::SimpleDataSource>& c
     LOG4CXX_INFO(wrapperLog(), "No node for " << itemId << ": " << failure.what());
     return;
   }
-  if (detail::endsWithIgnoreCase(itemId, "trigger")) {
+  if (common::endsWithIgnoreCase(itemId, "trigger")) {
     initial = dataflow::ValueObject::getValueObject(std::string());
-  } else if ((detail::endsWithIgnoreCase(itemId, "set") && detail::endsWithIgnoreCase(port, "trigger")) ||
-             (detail::endsWithIgnoreCase(itemId, "enable") && detail::endsWithIgnoreCase(port, "enabled"))) {
+  } else if ((common::endsWithIgnoreCase(itemId, "set") && common::endsWithIgnoreCase(port, "trigger")) ||
+             (common::endsWithIgnoreCase(itemId, "enable") && common::endsWithIgnoreCase(port, "enabled"))) {
     initial = dataflow::ValueObject::getValueObject(false);
   }
 
@@ -344,7 +344,7 @@ void NativeWrapper::addNode(const std::shared_ptr<dataflow::SimpleDataSource>& c
     try {
       const auto source = component->getDataSource(port);
       const auto publisher = connectVIDs(itemId, source);
-      if (detail::equalsIgnoreCase(port, "responsestatus")) subscribe(source, "valueInput", itemId, initial);
+      if (common::equalsIgnoreCase(port, "responsestatus")) subscribe(source, "valueInput", itemId, initial);
       if (periodic) republisher_->add(source, publisher);
       LOG4CXX_INFO(wrapperLog(), "[creatingNode( " << itemId << ":" << component->getClassName() << " periodic "
                                                    << (periodic ? "true" : "false") << "]" << dateText());
@@ -391,12 +391,12 @@ void NativeWrapper::subscribe(const std::shared_ptr<dataflow::ConnectionTarget>&
     component->init();
     container_->addComponent(component, component->getName());
     const std::size_t maxBytes = settings_.maxPayloadBytes;
-    if (detail::endsWithIgnoreCase(itemId, "trigger")) {
+    if (common::endsWithIgnoreCase(itemId, "trigger")) {
       component->setPayloadDecoder(std::make_shared<TriggerPayloadDecoder>(maxBytes));
-    } else if (detail::endsWithIgnoreCase(itemId, "sendmessage")) {
+    } else if (common::endsWithIgnoreCase(itemId, "sendmessage")) {
       component->setPayloadDecoder(std::make_shared<SendMessgePayloadDecoder>(maxBytes));
     }
-    const std::string targetPort = detail::equalsIgnoreCase(inPort, "primaryoutport") ? "valueinput" : inPort;
+    const std::string targetPort = common::equalsIgnoreCase(inPort, "primaryoutport") ? "valueinput" : inPort;
     const auto connector = dataflow::makeConnector(target, targetPort);
     connector->setSendIfQualityIsBetterThan(dataflow::ValueObjectInterface::QUALITY_BAD);
     connector->setSendOnlyChangedValues(true);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/common/ascii_case.h"
+
 namespace corvane::dataflow::detail {
 
 std::string lowerCase(std::string_view text);
@@ -12,6 +14,6 @@ std::string lowerCase(std::string_view text);
 std::string_view trim(std::string_view text);
 // The lower-cased, trimmed key of a name.
 inline std::string nameKey(std::string_view name) { return lowerCase(trim(name)); }
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
+using common::equalsIgnoreCase;
 
 }  // namespace corvane::dataflow::detail
