@@ -263,6 +263,8 @@ void HsmsConnection::closeConnection() {
 
 std::vector<std::uint8_t> HsmsConnection::readOne() {
   const std::lock_guard lock(readMutex_);
+  // A primary a poller read came before anything still in the stream.
+  if (auto deferred = takeDeferredPrimary()) return std::move(*deferred);
   FrameLimits limits;
   limits.maxMessageLength = HsmsSettings::instance().maxMessageLength();
   limits.t8 = timers().t8;
@@ -281,15 +283,7 @@ void HsmsConnection::readLoop(std::stop_token token) {
           return;
         }
       }
-      auto frame = readOne();
-      ++processing_;
-      try {
-        process(std::move(frame));
-      } catch (...) {
-        --processing_;
-        throw;
-      }
-      --processing_;
+      processCounted(readOne());
     } catch (const SecsCommunicationsFailureException& error) {
       if (closing_) return;
       postSecsEvent(this, text(), SecsEvent::PORT_ERROR,
@@ -316,16 +310,46 @@ void HsmsConnection::readLoop(std::stop_token token) {
   }
 }
 
+void HsmsConnection::processCounted(std::vector<std::uint8_t> frame) {
+  ++processing_;
+  try {
+    process(std::move(frame));
+  } catch (...) {
+    --processing_;
+    throw;
+  }
+  --processing_;
+}
+
+std::optional<std::vector<std::uint8_t>> HsmsConnection::takeDeferredPrimary() {
+  const std::lock_guard lock(deferredMutex_);
+  if (deferredPrimaries_.empty()) return std::nullopt;
+  auto frame = std::move(deferredPrimaries_.front());
+  deferredPrimaries_.pop_front();
+  return frame;
+}
+
 void HsmsConnection::pollForMessage() {
   if (closing_ || channel_->available() < kLengthSize) return;
   std::vector<std::uint8_t> frame;
   try {
     std::unique_lock lock(readMutex_, std::try_to_lock);
     if (!lock.owns_lock() || channel_->available() < kLengthSize) return;
+    {
+      const std::lock_guard deferred(deferredMutex_);
+      if (deferredPrimaries_.size() >= kMaxDeferredPrimaries) return;
+    }
     FrameLimits limits;
     limits.maxMessageLength = HsmsSettings::instance().maxMessageLength();
     limits.t8 = timers().t8;
     frame = readFrame(*channel_, limits, {this, text()});
+    const auto header = HsmsHeader::decode(frame);
+    if (!header.isControl() && header.function() % 2 == 1) {
+      // Taken while the stream is still locked, so no later primary can overtake it.
+      const std::lock_guard deferred(deferredMutex_);
+      deferredPrimaries_.push_back(std::move(frame));
+      return;
+    }
   } catch (const std::exception& error) {
     LOG4CXX_WARN(textLog(), "Read while waiting failed: " << error.what());
     closeConnection();

@@ -10,9 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -96,7 +98,9 @@ class HsmsConnection final : public std::enable_shared_from_this<HsmsConnection>
 
   // True while the read thread is processing a message: a caller waiting there must read.
   bool requiresPoll() const { return processing_ > 0; }
-  // Reads and processes one message when at least its length has arrived.
+  // Reads one message when at least its length has arrived and processes it, unless it is a
+  // data primary: primaries wait for the read thread, which takes them in arrival order once the
+  // message it is processing is done, so the handlers never see them out of order or two at once.
   void pollForMessage();
   bool onReadThread() const { return readThread_.onThisThread(); }
 
@@ -106,9 +110,13 @@ class HsmsConnection final : public std::enable_shared_from_this<HsmsConnection>
   friend class HsmsSession;
 
   void readLoop(std::stop_token token);
-  // Reads one frame exclusively; null when another thread is reading.
+  // The next frame: the oldest primary a poller put aside, else one read from the stream.
   std::vector<std::uint8_t> readOne();
   void process(std::vector<std::uint8_t> frame);
+  // process, counted in processing_.
+  void processCounted(std::vector<std::uint8_t> frame);
+  // The oldest primary a poller read, if any.
+  std::optional<std::vector<std::uint8_t>> takeDeferredPrimary();
   bool refusedOverLimit(const HsmsHeader& header, std::vector<std::uint8_t>& frame);
   std::shared_ptr<HsmsSession> findOrCreateSession(const HsmsHeader& header,
                                                    const std::vector<std::uint8_t>& frame,
@@ -146,6 +154,11 @@ class HsmsConnection final : public std::enable_shared_from_this<HsmsConnection>
   std::atomic<bool> closing_ = false;
   std::atomic<int> processing_ = 0;
   std::mutex readMutex_;
+  // Primaries read by a poller, for the read thread; at most kMaxDeferredPrimaries, after which
+  // pollers stop reading until the read thread catches up.
+  static constexpr std::size_t kMaxDeferredPrimaries = 256;
+  std::mutex deferredMutex_;
+  std::deque<std::vector<std::uint8_t>> deferredPrimaries_;
   StoppableThread readThread_;
 };
 
