@@ -86,6 +86,7 @@ std::string EventMessageBean::toJSONString() const {
 bool EventMessageBean::decodeAndPublish(secs::SecsMsg& message) {
   const gem::EventPublication publication = decoder_.publish(message);
   if (publication.match != EventReportMatch::DECODED) return publication.match != EventReportMatch::NONE;
+  // The bean's own value follows when the controller notifies it of the message, once per event.
   {
     const std::lock_guard lock(jsonMutex_);
     lastJson_ = publication.json;
@@ -98,7 +99,6 @@ bool EventMessageBean::decodeAndPublish(secs::SecsMsg& message) {
       LOG4CXX_INFO(log4cxx::Logger::getLogger("ORVOMessageBean"), "Error Publishing " << what << ": " << error.what());
     }
   };
-  attempt(OWN_VALUE_NAME, [&] { setValueObject(std::make_shared<dataflow::StringValueObject>(publication.json)); });
   attempt(LAST_EVENT, [&] { publish(std::string(LAST_EVENT), publication.ceid); });
   attempt(LAST_EVENT_NAME, [&] { publish(std::string(LAST_EVENT_NAME), std::string_view(publication.eventName)); });
   return true;

@@ -48,8 +48,9 @@ class DecodingBean : public ORVOInMessageBean {
   const MessageBeanPtr answer_;
 };
 
-// The event bean: a fully decoded S6F11 also sets its own outputs, the event's JSON text as its
-// value, "LastEvent" (the CEID) and "LastEventName".
+// The event bean: a fully decoded S6F11 also sets its own outputs, "LastEvent" (the CEID) and
+// "LastEventName", and keeps the event's JSON text, which becomes its value when the controller
+// notifies it of the message (like every bean's JSON value, so it is published once per event).
 class EventMessageBean final : public DecodingBean {
  public:
   static constexpr std::string_view LAST_EVENT = "LastEvent";

@@ -73,12 +73,13 @@ TEST_F(GemReports, AnEventIsAcknowledgedFirstThenLandsInTheHostIdBeanAndTheEvent
   tool->setGlobalEventListener(listener);
   const auto ofEvent1 = std::make_shared<EventLog>();
   tool->addEventListener(300, ofEvent1);
-  const auto lastEventName = std::make_shared<ValueWatch>();
-  lastEventName->follow(tool->getMessageBean("EventMessage")->getDataSource("LastEventName"), lastEventName);
+  // The bean's JSON value is the last thing an event writes, once.
+  const auto json = std::make_shared<ValueWatch>();
+  json->follow(tool->getMessageBean("EventMessage")->getDataSource("JSON"), json);
 
   equipment.send(6, 11, true, event1(23, "IDLE"));
 
-  ASSERT_EQ(lastEventName->values.waitFor(1).size(), 1u);
+  ASSERT_EQ(json->values.waitFor(1).size(), 1u);
   ASSERT_TRUE(ackSeenDuringPublish);
   EXPECT_EQ(bytes(ackSeenDuringPublish->body), kAccepted);
   EXPECT_EQ(listener->events.values(), (std::vector<std::pair<std::string, std::size_t>>{{"Event1", 1}}));
@@ -117,6 +118,7 @@ TEST_F(GemReports, AnEventIsAcknowledgedFirstThenLandsInTheHostIdBeanAndTheEvent
   EXPECT_EQ(bean->getDataSource("LastEvent")->getLongValue(), 300);
   EXPECT_EQ(bean->getDataSource("LastEventName")->getStringValue(), "Event1");
   EXPECT_EQ(bean->getDataSource("JSON")->getStringValue(), valueOf("CEID.Event1")->getStringValue());
+  EXPECT_EQ(json->values.waitFor(2, 100ms).size(), 1u) << "the event's JSON text is published once";
   // The formats the equipment used are the ones the next start-up sends.
   EXPECT_EQ(tool->getDataIdSecsFormat(), 52);
   EXPECT_EQ(tool->getCeidSecsFormat(), 52);
