@@ -1,7 +1,8 @@
-// Telling others that the GEM host model was replaced. The owner of the model keeps a
-// GemModelChangedListeners and calls updateGemModelChangedListeners once at the end of every
-// replacement (never for changes of single items); each listener then gets an event with the
-// model now current. Listeners are held weakly: one that is destroyed is no longer called. Any
+// Telling others that the GEM host model is replaced. The owner of the model keeps a
+// GemModelChangedListeners and calls updateGemModelChangedListeners once for every replacement
+// (never for changes of single items); each listener then gets an event with the new model, which
+// the GEM host controller passes once the model's data sources exist and just before the model
+// takes effect, so that its topics are in place when the first report decoded by it arrives. Listeners are held weakly: one that is destroyed is no longer called. Any
 // thread may add, remove and update; listeners run on the updating thread, with no lock held,
 // so they may read the model or register listeners themselves.
 #pragma once
@@ -19,7 +20,7 @@ class GemModelChangedEvent {
  public:
   explicit GemModelChangedEvent(std::shared_ptr<const GemHostModel> model) : model_(std::move(model)) {}
 
-  // The model that was current when the listeners were told.
+  // The new model.
   const GemHostModel& getModel() const noexcept { return *model_; }
 
  private:

@@ -37,6 +37,11 @@ void writeSetting(gem::GemHostModelHolder& holder, Value value) {
   holder.update([value](gem::GemHostModel& model) { (model.*Setter)(value); });
 }
 
+// The model's variables hold an empty item of their type until a value comes.
+void clearVariableValues(gem::GemHostModel& model) {
+  for (auto& vid : model.getVids()) vid.setCurrentValue(gem::emptyValueItem(vid.getValueType()));
+}
+
 bool isBlank(const std::string& text) {
   return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
@@ -73,11 +78,24 @@ CorvaneGEMController::~CorvaneGEMController() = default;
 gem::GemHostModel CorvaneGEMController::getGemHostModel() const { return model_.snapshot(); }
 
 void CorvaneGEMController::setGemHostModel(gem::GemHostModel model) {
-  stopHostIDBean();
+  clearVariableValues(model);
+  // Reports are decoded while the model changes: the new model's data sources and topics are made
+  // before it takes effect and the old model's go only after, so every decoded value finds its
+  // data source and topic, and the items both models hold go on without a gap.
+  const auto bean = getHostIDBean();
+  if (bean) bean->registerModel(model);
+  std::exception_ptr listenerFailure;
+  try {
+    modelChangedListeners_.updateGemModelChangedListeners(model);
+  } catch (...) {
+    listenerFailure = std::current_exception();
+  }
+  const gem::GemHostModel previous = model_.snapshot();
   model_.install(std::move(model));
-  initHostIDBean();
+  if (bean) bean->retireModel(previous, model_.snapshot());
+  // Last: it waits for a start-up that runs, which must not hold the topics back.
   requestConfiguration();
-  updateGemModelChangedListeners();
+  if (listenerFailure) std::rethrow_exception(listenerFailure);
 }
 
 void CorvaneGEMController::saveGemHostModel(const std::string& fileName) {
@@ -283,9 +301,7 @@ void CorvaneGEMController::moveHostIDBean(const std::string& oldName, const std:
 void CorvaneGEMController::initHostIDBean() {
   const auto bean = getHostIDBean();
   if (!bean) return;
-  model_.update([](gem::GemHostModel& model) {
-    for (auto& vid : model.getVids()) vid.setCurrentValue(gem::emptyValueItem(vid.getValueType()));
-  });
+  model_.update(clearVariableValues);
   bean->registerModel(model_.snapshot());
   HostIDConnections saved;
   {

@@ -53,8 +53,9 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   gem::GemHostModel getGemHostModel() const;
   // The holder itself, for the decoders and the start-up, which read and update in place.
   gem::GemHostModelHolder& gemHostModel() { return model_; }
-  // Installs `model`, has the equipment configured again for it, then tells the model-changed
-  // listeners on this thread (a listener's failure is rethrown once all were told).
+  // Installs `model` and has the equipment configured again for it. The model-changed listeners
+  // are told on this thread once the new model's data sources exist, just before it takes effect
+  // (a listener's failure is rethrown once the model is installed).
   void setGemHostModel(gem::GemHostModel model);
   std::string getGemHostModelJSON() override;
   // Throws gem::GemModelJsonError for a text that is no model; the model then stays.

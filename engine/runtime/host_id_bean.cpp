@@ -1,5 +1,6 @@
 #include "engine/runtime/host_id_bean.h"
 
+#include <set>
 
 #include <log4cxx/logger.h>
 
@@ -56,38 +57,62 @@ void HostIDBean::registerBadQuality(const std::string& name, int formatNumber) {
   registerValue(name, zero);
 }
 
-void HostIDBean::registerModel(const gem::GemHostModel& model) {
+std::vector<HostIDBean::ModelItem> HostIDBean::modelItems(const gem::GemHostModel& model) {
   constexpr int kText = 20;
   constexpr int kBinary = 10;
   constexpr int kBoolean = 11;
+  std::vector<ModelItem> items;
+  if (const auto& vids = model.vids()) {
+    for (const auto& vid : *vids) items.push_back({vid.getDataSourceName(), vid.getValueType()});
+  }
+  if (const auto& ceids = model.ceids()) {
+    for (const auto& ceid : *ceids) items.push_back({ceid.getDataSourceName(), kText});
+  }
+  const auto withDatabase = [&items](const std::string& name) {
+    items.push_back({name, kText});
+    items.push_back({name + ".database", kText});
+  };
+  if (const auto& rptids = model.rptids()) {
+    for (const auto& rptid : *rptids) withDatabase(rptid.getDataSourceName());
+  }
+  if (const auto& trids = model.trids()) {
+    for (const auto& trid : *trids) withDatabase(trid.getDataSourceName());
+  }
+  items.push_back({std::string(ALARM_ALCD), kBinary});
+  items.push_back({std::string(ALARM_SET), kBoolean});
+  items.push_back({std::string(ALARM_ALTX), kText});
+  items.push_back({std::string(ALARM_ALID), model.getAlidSecsFormat()});
+  items.push_back({std::string(ALARM), kText});
+  if (const auto& alids = model.alids()) {
+    for (const auto& alid : *alids) items.push_back({alid.getDataSourceName(), kBoolean});
+  }
+  return items;
+}
+
+void HostIDBean::registerModel(const gem::GemHostModel& model) {
   try {
-    if (const auto& vids = model.vids()) {
-      for (const auto& vid : *vids) registerBadQuality(vid.getDataSourceName(), vid.getValueType());
-    }
-    if (const auto& ceids = model.ceids()) {
-      for (const auto& ceid : *ceids) registerBadQuality(ceid.getDataSourceName(), kText);
-    }
-    const auto withDatabase = [this](const std::string& name) {
-      registerBadQuality(name, kText);
-      registerBadQuality(name + ".database", kText);
-    };
-    if (const auto& rptids = model.rptids()) {
-      for (const auto& rptid : *rptids) withDatabase(rptid.getDataSourceName());
-    }
-    if (const auto& trids = model.trids()) {
-      for (const auto& trid : *trids) withDatabase(trid.getDataSourceName());
-    }
-    registerBadQuality(std::string(ALARM_ALCD), kBinary);
-    registerBadQuality(std::string(ALARM_SET), kBoolean);
-    registerBadQuality(std::string(ALARM_ALTX), kText);
-    registerBadQuality(std::string(ALARM_ALID), model.getAlidSecsFormat());
-    registerBadQuality(std::string(ALARM), kText);
-    if (const auto& alids = model.alids()) {
-      for (const auto& alid : *alids) registerBadQuality(alid.getDataSourceName(), kBoolean);
+    for (const auto& [name, format] : modelItems(model)) {
+      if (!hasDataSource(name)) registerBadQuality(name, format);
     }
   } catch (const std::exception& error) {
     LOG4CXX_ERROR(log4cxx::Logger::getLogger("CorvaneGEMController"),
                   "The model's data sources were not all made: " << error.what());
+  }
+}
+
+void HostIDBean::retireModel(const gem::GemHostModel& previous, const gem::GemHostModel& current) {
+  std::set<std::string> kept;
+  for (auto& item : modelItems(current)) kept.insert(std::move(item.dataSource));
+  for (const auto& item : modelItems(previous)) {
+    if (kept.contains(item.dataSource) || !hasDataSource(item.dataSource)) continue;
+    try {
+      const auto output = getDataSource(item.dataSource);
+      removeDataSource(item.dataSource);
+      output->destroy();
+    } catch (const std::exception& error) {
+      LOG4CXX_INFO(log4cxx::Logger::getLogger("CorvaneGEMController"),
+                   "\"" << item.dataSource << "\" did not go quietly: " << error.what());
+    }
   }
 }
 

@@ -68,10 +68,15 @@ class HostIDBean : public PublishBean {
   // formats, the empty text for every other number.
   void registerBadQuality(const std::string& name, int formatNumber);
 
-  // A data source per item of `model`, each of bad quality: variables (of their value type),
-  // events, reports and traces (texts, reports and traces also "{name}.database"), the five
-  // alarm data sources, alarms (booleans). The first failure ends the building (logged).
+  // A data source per item of `model` that has none yet, each of bad quality: variables (of their
+  // value type), events, reports and traces (texts, reports and traces also "{name}.database"), the
+  // five alarm data sources, alarms (booleans). Data sources that exist keep their values and
+  // connections, so the items a replaced model shares with the new one go on without a gap. The
+  // first failure ends the building (logged).
   void registerModel(const gem::GemHostModel& model);
+  // Removes and destroys the data sources of `previous` that `current` has no item for; those of
+  // events the model never held stay.
+  void retireModel(const gem::GemHostModel& previous, const gem::GemHostModel& current);
   // Removes and stops every data source; the connections they had are answered, for restore.
   HostIDConnections takeDownModel();
   // Reconnects what takeDownModel answered to the data sources of the same names; connections
@@ -84,6 +89,13 @@ class HostIDBean : public PublishBean {
   std::shared_ptr<dataflow::DataSourceContainer> getPublishedAccessorContainer() const;
 
  private:
+  struct ModelItem {
+    std::string dataSource;
+    int formatNumber;
+  };
+  // Every data source a model gives the bean, in the order they are made.
+  static std::vector<ModelItem> modelItems(const gem::GemHostModel& model);
+
   mutable std::mutex nameMutex_;
   std::string controllerName_;
   mutable std::mutex addedListenerMutex_;

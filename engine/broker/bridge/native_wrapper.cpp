@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <set>
 #include <variant>
 
 #include <log4cxx/logger.h>
@@ -416,15 +417,30 @@ void NativeWrapper::subscribe(const std::shared_ptr<dataflow::ConnectionTarget>&
 
 // ---- model changes ----
 
-void NativeWrapper::removeModelTopics(const std::string& prefix) {
+bool NativeWrapper::isPublisherOf(const dataflow::SimpleDataSource& component,
+                                  const std::shared_ptr<dataflow::DataSource>& source) {
+  if (!dynamic_cast<const NativePublishServer*>(&component)) return false;
+  const auto feeds = component.getSources();
+  return std::any_of(feeds.begin(), feeds.end(),
+                     [&](const dataflow::ConnectorPtr& feed) { return feed->getSource() == source; });
+}
+
+std::set<std::string> NativeWrapper::keepModelTopics(const std::string& prefix, const ModelTopics& wanted) {
+  std::set<std::string> kept;
   for (const std::string& name : container_->getAllNames()) {
     if (!name.starts_with(prefix)) continue;
-    if (auto component = container_->getInstance(name)) {
-      component->stop();
-      container_->removeComponent(name);
-      component->destroy();
+    const auto component = container_->getInstance(name);
+    if (!component) continue;
+    const auto topic = std::find_if(wanted.begin(), wanted.end(),
+                                    [&](const auto& each) { return common::equalsIgnoreCase(name, each.first + "_Publish"); });
+    if (topic != wanted.end() && isPublisherOf(*component, topic->second) && kept.insert(topic->first).second) {
+      continue;
     }
+    component->stop();
+    container_->removeComponent(name);
+    component->destroy();
   }
+  return kept;
 }
 
 void NativeWrapper::gemModelChanged(const gem::GemModelChangedEvent& event) {
@@ -438,29 +454,36 @@ void NativeWrapper::relinkModel(const gem::GemHostModel& model) {
   const auto hostIdBean = toolContainer->getInstance("Variables");
   if (!hostIdBean) throw dataflow::BadParameterException("No host ID bean \"Variables\" in " + tool);
   const std::string variables = tool + "/variables/";
-  removeModelTopics(common::javaLowerCase(variables));
 
-  const auto link = [&](const std::string& kind, const std::string& name, const std::string& dataSource) {
-    connectVIDs(common::javaLowerCase(variables + kind + "/" + name), hostIdBean->getDataSource(dataSource));
+  ModelTopics wanted;
+  const auto want = [&](const std::string& kind, const std::string& name, const std::string& dataSource) {
+    wanted.emplace_back(common::javaLowerCase(variables + kind + "/" + name), hostIdBean->getDataSource(dataSource));
   };
   if (model.vids()) {
     for (const gem::GemValueVariable& vid : *model.vids()) {
       try {
-        link("vid", vid.getName(), vid.getDataSourceName());
+        want("vid", vid.getName(), vid.getDataSourceName());
       } catch (const std::exception& failure) {
         LOG4CXX_ERROR(wrapperLog(), "Linking variable " << vid.getName() << " failed: " << failure.what());
       }
     }
   }
-  for (std::string_view alarm : kAlarmItems) link("vid", std::string(alarm), "Alarm." + std::string(alarm));
+  for (std::string_view alarm : kAlarmItems) want("vid", std::string(alarm), "Alarm." + std::string(alarm));
   if (model.ceids()) {
-    for (const auto& ceid : *model.ceids()) link("ceid", ceid.getName(), "CEID." + ceid.getName());
+    for (const auto& ceid : *model.ceids()) want("ceid", ceid.getName(), "CEID." + ceid.getName());
   }
   if (model.rptids()) {
-    for (const auto& report : *model.rptids()) link("rptid", report.getName(), "RPTID." + report.getName());
+    for (const auto& report : *model.rptids()) want("rptid", report.getName(), "RPTID." + report.getName());
   }
   if (model.trids()) {
-    for (const auto& trace : *model.trids()) link("trid", trace.getName(), "TRID." + trace.getName());
+    for (const auto& trace : *model.trids()) want("trid", trace.getName(), "TRID." + trace.getName());
+  }
+
+  // A topic whose data source stays is left as it is: a value decoded meanwhile is neither lost
+  // nor published twice.
+  const std::set<std::string> kept = keepModelTopics(common::javaLowerCase(variables), wanted);
+  for (const auto& [topic, source] : wanted) {
+    if (!kept.contains(topic)) connectVIDs(topic, source);
   }
 }
 

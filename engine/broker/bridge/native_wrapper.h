@@ -1,7 +1,8 @@
 // NativeWrapper is the topic bridge of a running project, one per process (getWrapper): it
 // makes every output of every component in the container tree a topic it publishes, every
 // in-port a topic whose values it writes into that in-port, and every item of the GEM host model
-// a published topic, relinked whenever the controller installs a new model. Its device server
+// a published topic, relinked whenever the controller installs a new model (topics whose data
+// source stays are kept as they are). Its device server
 // and the publish and subscription components live in the container "SECSNativeContainer".
 // The singleton lives until the process ends. Linking and relinking may come from any thread;
 // one link runs at a time. Values flow on the threads that change outputs, on the device server's
@@ -12,7 +13,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/broker/bridge/bridge_settings.h"
@@ -78,7 +81,13 @@ class NativeWrapper : public gem::GemModelChangedListener, public std::enable_sh
                                                    const std::shared_ptr<dataflow::DataSource>& output);
   void subscribe(const std::shared_ptr<dataflow::ConnectionTarget>& target, const std::string& inPort,
                  const std::string& itemId, const dataflow::ValueObjectPtr& initialValue);
-  void removeModelTopics(const std::string& prefix);
+  // Model item topics with the data sources that feed them.
+  using ModelTopics = std::vector<std::pair<std::string, std::shared_ptr<dataflow::DataSource>>>;
+  static bool isPublisherOf(const dataflow::SimpleDataSource& component,
+                            const std::shared_ptr<dataflow::DataSource>& source);
+  // Removes the components below `prefix` but the publishers of `wanted` topics still fed by their
+  // data source; answers the topics kept.
+  std::set<std::string> keepModelTopics(const std::string& prefix, const ModelTopics& wanted);
   // The model item topics of `model`, under the link lock.
   void relinkModel(const gem::GemHostModel& model);
 
