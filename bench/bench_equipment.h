@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "tests/secs/hsms/hsms_test_support.h"
+#include "tests/support/streaming_equipment.h"
 #include "tests/support/third_party_equipment.h"
 
 namespace corvane::bench {
@@ -23,40 +24,7 @@ using secs::hsms::test::RawPeer;
 // The benchmarks' equipment imitates the third-party one, so the host has the same model of both.
 using corvane::test::kWaferModel;
 
-// What the equipment answers during the host's start-up: its name for S1F13 and S1F1, an
-// accepting code for everything else.
-inline Bytes startUpAnswer(int stream, int function) {
-  if (stream == 1 && function == 13) {
-    return {0x01, 0x02, 0x21, 0x01, 0x00, 0x01, 0x02, 0x41, 0x05, 'B', 'E', 'N', 'C', 'H', 0x41, 0x03, '1', '.', '0'};
-  }
-  if (stream == 1 && function == 1) return {0x01, 0x02, 0x41, 0x05, 'B', 'E', 'N', 'C', 'H', 0x41, 0x03, '1', '.', '0'};
-  return {0x21, 0x01, 0x00};
-}
-
-// Answers the host's start-up until its last question (S1F1, asked once it is operational);
-// false when the link ends or the start-up takes longer than `timeout`.
-inline bool answerStartUp(RawPeer& equipment, std::uint16_t device, std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  Bytes frame;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (equipment.readFrame(frame, left) != RawPeer::Read::Frame) return false;
-    const auto system = secs::hsms::test::systemBytesOf(frame);
-    if (frame[5] == 1 || frame[5] == 5) {  // Select.req, Linktest.req
-      equipment.send(secs::hsms::test::control(static_cast<std::uint8_t>(frame[5] + 1), system));
-      continue;
-    }
-    const int stream = frame[2] & 0x7F;
-    const int function = frame[3];
-    if ((frame[2] & 0x80) != 0) {
-      equipment.send(
-          secs::hsms::test::data(device, stream, function + 1, false, system, startUpAnswer(stream, function)));
-    }
-    if (stream == 1 && function == 1) return true;
-  }
-  return false;
-}
+using corvane::test::answerStartUp;
 
 // CPU seconds of every thread of the process but the calling one, since construction.
 class HostCpuClock {
@@ -145,6 +113,8 @@ inline void streamEvents(benchmark::State& state, RawPeer& equipment, std::uint1
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["host_cpu_us"] = cpu.elapsedSeconds() * 1e6 / static_cast<double>(state.iterations());
+  // Every event sent was answered (and, where asked, delivered): a lost one ends the run above.
+  state.counters["events_lost"] = static_cast<double>(sent - answered);
 }
 
 }  // namespace corvane::bench

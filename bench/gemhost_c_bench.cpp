@@ -107,7 +107,7 @@ class RunningProject {
         return;
       }
       equipment_ = server_.accept(left);
-      if (equipment_ && answerStartUp(*equipment_, kDevice, std::chrono::duration_cast<std::chrono::seconds>(left)))
+      if (equipment_ && answerStartUp(*equipment_, kDevice, left))
         break;
       equipment_.reset();
     }
@@ -157,6 +157,9 @@ void BM_GemHostS6F11ToCallback(benchmark::State& state) {
   const std::lock_guard lock(seen.mutex);
   state.counters["callbacks/event"] =
       static_cast<double>(seen.callbacks - callbacksBefore) / static_cast<double>(state.iterations());
+  // The events the application's callback never saw on the event topic.
+  state.counters["events_lost"] =
+      static_cast<double>(state.iterations()) - static_cast<double>(seen.events - eventsBefore);
   state.counters["rss_mib"] = residentMiB();
 }
 BENCHMARK(BM_GemHostS6F11ToCallback)->Arg(1)->Arg(16)->UseRealTime();
