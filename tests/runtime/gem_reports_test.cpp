@@ -246,10 +246,12 @@ TEST_F(GemReports, TheStartAndEndEventsOfATraceStartAndStopItAndItsDataIsPublish
   EXPECT_EQ(bytes(stopped->body), bytes(l({u4(7), a("00000050"), u4(0), u4(1), l({})})));
 }
 
-TEST(DataSamplePeriod, IsWrittenInTruncatedTwoDigitFields) {
+TEST(DataSamplePeriod, IsRoundedToTheNearestCentisecondInTwoDigitFields) {
+  // 0.29 and 0.57 are a hair below their centiseconds in floating point; 0.999 rounds up a second.
   const std::vector<std::pair<double, std::string>> cases{
-      {0.5, "00000050"}, {1.0, "000001"}, {90.0, "000130"}, {0.29, "00000028"}, {3600.25, "01000025"},
-      {400000.0, "995959"}};
+      {0.5, "00000050"},     {1.0, "000001"},        {90.0, "000130"},  {0.29, "00000029"},
+      {0.57, "00000057"},    {0.999, "000001"},      {3600.25, "01000025"}, {359999.99, "99595999"},
+      {359999.996, "995959"}, {400000.0, "995959"}};
   for (const auto& [seconds, text] : cases) EXPECT_EQ(dataSamplePeriod(seconds), text) << seconds;
 }
 
