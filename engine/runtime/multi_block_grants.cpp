@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "engine/embedding/engine_properties.h"
@@ -34,6 +36,25 @@ bool fitsTheMessageLimit(std::uint64_t bodyLength) {
   return bodyLength <= limit - kHeaderLength;
 }
 
+// The length an inquiry announces: the integer that ends its list (DATALENGTH, LENGTH or
+// RMDATASIZE); absent when the body holds none.
+std::optional<std::uint64_t> announcedLength(secs::SecsMsg& inquiry) {
+  try {
+    const auto body = inquiry.getDataFormats();
+    const auto* list = dynamic_cast<const secs::SecsFormat00*>(body.get());
+    if (!list || list->empty()) return std::nullopt;
+    const auto last = list->elementAt(list->size() - 1);
+    if (!last || !isInteger(last->formatCode()) || last->getLength() == 0) return std::nullopt;
+    const std::int64_t value = last->getLongValue();
+    // A U8 beyond the signed range reads negative; it is longer than any limit all the same.
+    if (value < 0) return last->formatCode() == secs::FormatCode::U8 ? std::optional<std::uint64_t>(UINT64_MAX)
+                                                                     : std::nullopt;
+    return static_cast<std::uint64_t>(value);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 class MultiBlockGrantBean final : public ORVOOutMessageBean {
  public:
   using ORVOOutMessageBean::ORVOOutMessageBean;
@@ -59,23 +80,6 @@ MessageBeanPtr grant(int stream, int function) {
 }
 
 }  // namespace
-
-std::optional<std::uint64_t> announcedLength(secs::SecsMsg& inquiry) {
-  try {
-    const auto body = inquiry.getDataFormats();
-    const auto* list = dynamic_cast<const secs::SecsFormat00*>(body.get());
-    if (!list || list->empty()) return std::nullopt;
-    const auto last = list->elementAt(list->size() - 1);
-    if (!last || !isInteger(last->formatCode()) || last->getLength() == 0) return std::nullopt;
-    const std::int64_t value = last->getLongValue();
-    // A U8 beyond the signed range reads negative; it is longer than any limit all the same.
-    if (value < 0) return last->formatCode() == secs::FormatCode::U8 ? std::optional<std::uint64_t>(UINT64_MAX)
-                                                                     : std::nullopt;
-    return static_cast<std::uint64_t>(value);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
 
 CorvaneController::BeanList makeMultiBlockGrants() {
   CorvaneController::BeanList beans;

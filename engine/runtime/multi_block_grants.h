@@ -7,9 +7,6 @@
 // usable from any thread.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-
 #include "engine/runtime/corvane_controller.h"
 
 namespace corvane::runtime {
@@ -18,9 +15,5 @@ CorvaneController::BeanList makeMultiBlockGrants();
 
 // Whether the engine properties leave the grants to the controller.
 bool grantsMultiBlockInquiries();
-
-// The length an inquiry announces: the integer that ends its list (DATALENGTH, LENGTH or
-// RMDATASIZE); absent when the body holds none.
-std::optional<std::uint64_t> announcedLength(secs::SecsMsg& inquiry);
 
 }  // namespace corvane::runtime
