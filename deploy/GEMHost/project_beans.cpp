@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "deploy/GEMHost/generated_bean.h"
+#include "engine/runtime/gem_host_beans.h"
 #include "engine/secs/secs_format.h"
 
 namespace corvane::deploy::GEMHost {
@@ -77,8 +78,10 @@ std::vector<ProjectBean> makeTable() {
                   ItemField::list("unnamed5", {ItemField::list("unnamed7", {item("ECID", u4(2000)),
                                                                              item("ECIDValue", f4(175.0F))})})});
   rows.push_back({"ECIDValueResponse", "ECIDValueResponse", In, 2, 14, noW, wholeList("CEIDValueList", false)});
+  // ALED bit 8 enables; 0x01 would read as "disable" on the equipment.
   rows.push_back({"Enable_All_Alarms", "Enable All Alarms", Out, 5, 3, W,
-                  ItemField::list("unnamed1", {item("aled", binary(1)), item("ALID", zeroLengthU4())}), "ALID"});
+                  ItemField::list("unnamed1", {item("aled", binary(runtime::kAlarmOn)), item("ALID", zeroLengthU4())}),
+                  "ALID"});
   rows.push_back({"EventReportRequest", "EventReportRequest", Out, 6, 15, noW, item("CEID", u4(7501))});
   rows.push_back({"HostCommand", "HostCommand", Out, 2, 41, W,
                   ItemField::list("HostCommandtParams", {unpublished("Command", ascii("PP-SELECT"), true),

@@ -179,7 +179,7 @@ bool CorvaneController::sendResponse(const MessageBeanPtr& bean, const secs::Sec
   const auto response = bean->getResponse();
   if (!response || !incoming->getReplyBit()) return !incoming->getReplyBit();
   try {
-    const auto reply = response->createMessage();
+    const auto reply = response->createReplyTo(*incoming);
     const auto session = incoming->getSession();
     if (!reply || !session) return false;
     reply->setPrimaryMessage(incoming);

@@ -414,8 +414,13 @@ bool CorvaneVoyeur::passThroughPreStep(const secs::SecsMsgPtr& message, int port
 }
 
 bool CorvaneVoyeur::dispatchUnmatched(const secs::SecsMsgPtr& message, int port) {
-  if (getWrapper(PASSIVE_PORT) && getWrapper(ACTIVE_PORT)) forward(message, port);
-  return true;
+  if (getWrapper(PASSIVE_PORT) && getWrapper(ACTIVE_PORT)) {
+    forward(message, port);
+    return true;
+  }
+  // Left unhandled, a primary that wants a reply gets the transport's stream 9 answer instead of
+  // a peer waiting out its reply timer.
+  return message->isReply() || !message->getReplyBit();
 }
 
 void CorvaneVoyeur::forward(const secs::SecsMsgPtr& message, int port) {

@@ -437,6 +437,8 @@ SecsMsgPtr ORVOMessageBean::createMessage() {
   return message;
 }
 
+SecsMsgPtr ORVOMessageBean::createReplyTo(secs::SecsMsg&) { return createMessage(); }
+
 // ---- status ----
 
 void ORVOMessageBean::writeStatus(int32_t status, bool fromTransaction) {

@@ -53,6 +53,9 @@ class ORVOMessageBean : public PublishBean, public SecsDefinedMessage {
   int getFunction() const override;
   // From the fields, in the order of the description; null for a received-only bean.
   secs::SecsMsgPtr createMessage() override;
+  // The automatic reply to `primary`: the bean's own message unless the bean answers by what
+  // the primary holds.
+  virtual secs::SecsMsgPtr createReplyTo(secs::SecsMsg& primary);
   // Whether `message` is this bean's kind; a match decodes it into the fields (a failed match
   // leaves them untouched). `doPublish` publishes the published fields too.
   virtual bool receiveMessage(const secs::SecsMsgPtr& message, bool doPublish, bool logInfo);

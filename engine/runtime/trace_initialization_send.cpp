@@ -1,7 +1,6 @@
 #include "engine/runtime/trace_initialization_send.h"
 
 #include <cmath>
-#include <cstdio>
 #include <tuple>
 
 #include "engine/gem/id_formats.h"
@@ -25,29 +24,31 @@ std::shared_ptr<const BeanDescription> traceDescription() {
   return d;
 }
 
+void appendTwoDigits(std::string& text, long long field) {
+  text += static_cast<char>('0' + field / 10);
+  text += static_cast<char>('0' + field % 10);
+}
+
 }  // namespace
 
 std::string dataSamplePeriod(double seconds) {
-  constexpr double kCentisPerHour = 360000.0;
-  constexpr double kCentisPerMinute = 6000.0;
-  constexpr double kCentisPerSecond = 100.0;
-  // Computed in floating point as the equipment's own tools do: 0.29 s is 28.999... centiseconds.
-  double centis = seconds * kCentisPerSecond;
-  const double hours = std::floor(centis / kCentisPerHour);
-  if (hours >= 100) return "995959";
-  centis -= hours * kCentisPerHour;
-  const double minutes = std::floor(centis / kCentisPerMinute);
-  centis -= minutes * kCentisPerMinute;
-  const double wholeSeconds = std::floor(centis / kCentisPerSecond);
-  centis = std::floor(centis - wholeSeconds * kCentisPerSecond);
-  char text[16];
-  if (centis != 0) {
-    std::snprintf(text, sizeof text, "%02d%02d%02d%02d", static_cast<int>(hours), static_cast<int>(minutes),
-                  static_cast<int>(wholeSeconds), static_cast<int>(centis));
-  } else {
-    std::snprintf(text, sizeof text, "%02d%02d%02d", static_cast<int>(hours), static_cast<int>(minutes),
-                  static_cast<int>(wholeSeconds));
-  }
+  constexpr long long kCentisPerHour = 360000;
+  constexpr long long kCentisPerMinute = 6000;
+  constexpr long long kCentisPerSecond = 100;
+  constexpr double kLongest = 100.0 * kCentisPerHour;  // from 100 hours on, the longest period is sent
+  // Rounded to the nearest centisecond: 0.29 s is 28.999... centiseconds in floating point.
+  const double exact = seconds * kCentisPerSecond;
+  if (!(exact < kLongest - 0.5)) return "995959";
+  long long centis = exact > 0 ? std::llround(exact) : 0;
+  const long long hours = centis / kCentisPerHour;
+  centis %= kCentisPerHour;
+  const long long minutes = centis / kCentisPerMinute;
+  centis %= kCentisPerMinute;
+  const long long wholeSeconds = centis / kCentisPerSecond;
+  centis %= kCentisPerSecond;
+  std::string text;
+  for (const long long field : {hours, minutes, wholeSeconds}) appendTwoDigits(text, field);
+  if (centis != 0) appendTwoDigits(text, centis);
   return text;
 }
 

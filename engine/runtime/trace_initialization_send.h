@@ -14,8 +14,8 @@
 
 namespace corvane::runtime {
 
-// DSPER for a sample period in seconds: hhmmsscc, or hhmmss when the centiseconds are 0, each
-// field truncated; "995959" from 100 hours on.
+// DSPER for a sample period in seconds, rounded to the nearest centisecond: hhmmsscc, or hhmmss
+// when the centiseconds are 0; "995959" from 100 hours on.
 std::string dataSamplePeriod(double seconds);
 
 class TraceInitializationSend final : public ORVOOutMessageBean {

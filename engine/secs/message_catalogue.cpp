@@ -111,6 +111,13 @@ constexpr std::array kRows{
         "L(DATAID, OBJSPEC, RCMD, L())"},
     Row{2, 50, "Enhanced Remote Command Acknowledge", "L(HCACK, L(L(CPNAME, CEPACK) ...))", ""},
 
+    // The multi-block inquiries of the other streams, so that every one can be granted.
+    Row{3, 15, "Materials Multi-block Inquire", "L(DATAID, DATALENGTH)", ""},
+    Row{3, 16, "Materials Multi-block Grant", "GRANT", ""},
+
+    Row{4, 25, "Multi-block Inquire", "L(DATAID, DATALENGTH)", ""},
+    Row{4, 26, "Multi-block Grant", "GRANT", ""},
+
     Row{5, 0, kAbort, "", ""},
     Row{5, 1, "Alarm Report Send", "L(ALCD, ALID, ALTX)", ""},
     Row{5, 2, "Alarm Report Acknowledge", "ACKC5", ""},
@@ -201,6 +208,21 @@ constexpr std::array kRows{
     Row{10, 4, "Terminal Display, Single Acknowledge", "ACKC10", ""},
     Row{10, 5, "Terminal Display, Multi-Block", "L(TID, L(TEXT ...))", ""},
     Row{10, 6, "Terminal Display, Multi-Block Acknowledge", "ACKC10", ""},
+
+    Row{13, 11, "Data Set Object Multi-Block Inquire", "L(DATAID, OBJSPEC, DATALENGTH)", ""},
+    Row{13, 12, "Data Set Object Multi-Block Grant", "GRANT", ""},
+
+    Row{14, 23, "Multi-block Request", "L(DATAID, DATALENGTH)", ""},
+    Row{14, 24, "Multi-block Grant", "GRANT", ""},
+
+    Row{15, 1, "Recipe Management Multi-block Inquire", "L(DATAID, RCPSPEC, RMDATASIZE)", ""},
+    Row{15, 2, "Recipe Management Multi-block Grant", "RMGRNT", ""},
+
+    Row{16, 1, "Multi-block Process Job Data Inquire", "L(DATAID, DATALENGTH)", ""},
+    Row{16, 2, "Multi-block Grant", "GRANT", ""},
+
+    Row{19, 19, "Send PDE Inquire", "L(DATAID, DATALENGTH)", ""},
+    Row{19, 20, "Send PDE Grant", "GRANT", ""},
 };
 
 struct Pair {
@@ -245,7 +267,9 @@ MessageType typeOf(const Row& row) {
   // Primaries expect a reply; error reports never do.
   type.defaultReplyBit = row.function % 2 == 1 && row.stream != 9;
   type.reportsOwnFailure = inList({{2, 44}, {6, 11}, {6, 13}}, row.stream, row.function);
-  type.isMultiBlockInquiry = inList({{2, 1}, {2, 39}, {6, 5}, {7, 1}}, row.stream, row.function);
+  type.isMultiBlockInquiry = inList({{2, 1}, {2, 39}, {3, 15}, {4, 25}, {6, 5}, {7, 1}, {13, 11}, {14, 23},
+                                      {15, 1}, {16, 1}, {19, 19}},
+                                     row.stream, row.function);
   type.inquiry = inquiryOf(row.stream, row.function);
   return type;
 }

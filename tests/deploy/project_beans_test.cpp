@@ -71,7 +71,7 @@ const std::vector<Expected>& expectedBeans() {
       {"ECIDValueChange", "ECIDValueChange", 2, 15, true, Out, "<L [1] <L [2] <U4 2000> <F4 175.0>>>",
        {"ECID", "ECIDValue"}},
       {"ECIDValueResponse", "ECIDValueResponse", 2, 14, false, In, "<L [2] <U4 5> <A \"x\">>", {}},
-      {"Enable_All_Alarms", "Enable All Alarms", 5, 3, true, Out, "<L [2] <B 0x01> <U4>>", {"aled", "ALID"}},
+      {"Enable_All_Alarms", "Enable All Alarms", 5, 3, true, Out, "<L [2] <B 0x80> <U4>>", {"aled", "ALID"}},
       {"EventReportRequest", "EventReportRequest", 6, 15, false, Out, "<U4 7501>", {"CEID"}},
       {"HostCommand", "HostCommand", 2, 41, true, Out, "<L [2] <A \"PP-SELECT\"> <L [0]>>", {}},
       {"IndividualReportData", "IndividualReportData", 6, 20, false, In, "<L [1] <U4 3>>", {}},
@@ -155,7 +155,7 @@ TEST_F(ProjectBeans, OnlyTheAlarmEnablingALIDIgnoresValuesWrittenToItsInPort) {
     const char* sent;
   };
   for (const auto& [className, inPort, value, sent] : std::vector<Case>{
-           {"Enable_All_Alarms", "ALID", 7, "<L [2] <B 0x01> <U4>>"},
+           {"Enable_All_Alarms", "ALID", 7, "<L [2] <B 0x80> <U4>>"},
            {"SVIDRequest", "SVID", 1520, "<L [1] <U4 1520>>"},
            {"EventReportRequest", "CEID", 7600, "<U4 7600>"},
        }) {
@@ -173,10 +173,10 @@ TEST_F(ProjectBeans, TheAlarmEnablingALIDTakesAWholeItemAndIsEmptiedAgainByAValu
   const auto bean = makeBean("Enable_All_Alarms");
   bean->init();
   bean->setItem("ALID", std::make_shared<secs::SecsFormat54>(std::uint32_t{5}));
-  EXPECT_EQ(sml(bean->createMessage()->getDataFormats()), sml(secs::sml::parseItem("<L [2] <B 0x01> <U4 5>>")));
+  EXPECT_EQ(sml(bean->createMessage()->getDataFormats()), sml(secs::sml::parseItem("<L [2] <B 0x80> <U4 5>>")));
   bean->valueChanged(*bean->getStaticLocationFor("ALID"),
                      dataflow::ValueChangedEvent({}, std::make_shared<dataflow::LongValueObject>(9)));
-  EXPECT_EQ(sml(bean->createMessage()->getDataFormats()), sml(secs::sml::parseItem("<L [2] <B 0x01> <U4>>")));
+  EXPECT_EQ(sml(bean->createMessage()->getDataFormats()), sml(secs::sml::parseItem("<L [2] <B 0x80> <U4>>")));
 }
 
 }  // namespace

@@ -192,14 +192,42 @@ TEST_F(LinkedTool, AReceivedPrimaryReachesTheFirstBeanThatRecognisesItAndIsAnswe
   EXPECT_EQ(any->getItem("DATAID")->getLongValue(), 2);
 }
 
-TEST_F(LinkedTool, PrimariesThatNoBeanTakesAreTakenWithoutAnError) {
+TEST_F(LinkedTool, PrimariesThatNoBeanTakesAreAnsweredWithStreamNineQuotingTheirHeader) {
   tool->add(eventReport("AnyEvent", std::nullopt), true);
   start(equipment);
   connectWithOneExchange();
-  equipment.send(10, 1, true, l({b(0), a("hello")}));
-  equipment.send(6, 11, true, a("not an event report"));
-  equipment.send(6, 11, true, nullptr);
-  // Anything the host answered would arrive before its next message on the same stream.
+  struct Case {
+    const char* what;
+    int stream, function;
+    secs::SecsFormatPtr body;
+    int answer;  // the S9 function
+  };
+  const Case cases[] = {
+      {"a message of a known stream", 10, 1, l({b(0), a("hello")}), 5},
+      {"an event report no bean decodes", 6, 11, a("not an event report"), 5},
+      {"an event report without body", 6, 11, nullptr, 5},
+      {"a message of an unknown stream", 99, 1, nullptr, 3},
+  };
+  for (const auto& c : cases) {
+    const auto sent = equipment.send(c.stream, c.function, true, c.body);
+    const auto answer = equipment.next();
+    ASSERT_TRUE(answer) << c.what;
+    EXPECT_EQ(answer->header.stream(), 9) << c.what;
+    EXPECT_EQ(answer->header.function(), c.answer) << c.what;
+    EXPECT_FALSE(answer->header.wBit()) << c.what;
+    // MHEAD: the received header, W bit, stream, function and system bytes included.
+    ASSERT_TRUE(answer->body) << c.what;
+    const auto mhead = answer->body->getFormattedBytes();
+    ASSERT_EQ(mhead.size(), 12u) << c.what;
+    EXPECT_EQ(mhead[4], 0x80 | c.stream) << c.what;
+    EXPECT_EQ(mhead[5], c.function) << c.what;
+    EXPECT_EQ((std::uint32_t{mhead[8]} << 24) | (std::uint32_t{mhead[9]} << 16) | (std::uint32_t{mhead[10]} << 8) |
+                  mhead[11],
+              sent)
+        << c.what;
+  }
+  // A primary that wants no reply gets none: the next message is the host's own.
+  equipment.send(10, 1, false, l({b(0), a("hello")}));
   ping->sendMessage();
   const auto next = equipment.next();
   ASSERT_TRUE(next);

@@ -9,6 +9,7 @@
 #include "engine/embedding/engine_properties.h"
 #include "engine/runtime/secs_format_value_object.h"
 #include "engine/runtime/trace_initialization_send.h"
+#include "engine/secs/hsms/hsms_settings.h"
 #include "tests/runtime/gem_host_fixture.h"
 
 namespace corvane::runtime::test {
@@ -248,19 +249,50 @@ TEST_F(GemReports, TheStartAndEndEventsOfATraceStartAndStopItAndItsDataIsPublish
   EXPECT_EQ(bytes(stopped->body), bytes(l({u4(7), a("00000050"), u4(0), u4(1), l({})})));
 }
 
-TEST(DataSamplePeriod, IsWrittenInTruncatedTwoDigitFields) {
+TEST(DataSamplePeriod, IsRoundedToTheNearestCentisecondInTwoDigitFields) {
+  // 0.29 and 0.57 are a hair below their centiseconds in floating point; 0.999 rounds up a second.
   const std::vector<std::pair<double, std::string>> cases{
-      {0.5, "00000050"}, {1.0, "000001"}, {90.0, "000130"}, {0.29, "00000028"}, {3600.25, "01000025"},
-      {400000.0, "995959"}};
+      {0.5, "00000050"},     {1.0, "000001"},        {90.0, "000130"},  {0.29, "00000029"},
+      {0.57, "00000057"},    {0.999, "000001"},      {3600.25, "01000025"}, {359999.99, "99595999"},
+      {359999.996, "995959"}, {400000.0, "995959"}};
   for (const auto& [seconds, text] : cases) EXPECT_EQ(dataSamplePeriod(seconds), text) << seconds;
 }
 
-TEST_F(GemReports, MultiBlockInquiriesAreGrantedWhateverTheyAnnounce) {
+TEST_F(GemReports, EveryMultiBlockInquiryIsGrantedOnlyWhatTheMessageLimitAccepts) {
+  // 1024 bytes in all: a body of 1014 bytes and its header fit, one more byte does not.
+  struct Limit {
+    Limit() { secs::hsms::HsmsSettings::instance().setMaxMessageLength(1024); }
+    ~Limit() { secs::hsms::HsmsSettings::instance().setMaxMessageLength(secs::hsms::HsmsSettings::kNoLengthLimit); }
+  } limit;
   startOperational(reportModel());
-  for (const auto& [stream, function] : std::vector<std::pair<int, int>>{{6, 5}, {2, 39}, {7, 1}}) {
-    equipment.send(stream, function, true, l({u4(1), u4(123456)}));
-    const auto grant = equipment.take(stream, function + 1);
-    ASSERT_TRUE(grant) << stream << "/" << function;
+  struct Case {
+    int stream, function;
+    // The members before the announced length.
+    std::vector<secs::SecsFormatPtr> leading;
+  };
+  const auto dataId = [] { return u4(1); };
+  const std::vector<Case> cases{
+      {2, 39, {dataId()}},           {3, 15, {dataId()}},  {4, 25, {dataId()}},
+      {6, 5, {dataId()}},            {7, 1, {a("RECIPE")}}, {13, 11, {dataId(), a("OBJ")}},
+      {14, 23, {dataId()}},          {15, 1, {dataId(), a("RCP")}}, {16, 1, {dataId()}},
+      {19, 19, {dataId()}},
+  };
+  const std::vector<std::pair<secs::SecsFormatPtr, std::uint8_t>> lengths{
+      {u4(1014), 0}, {u4(1015), 2}, {std::make_shared<secs::SecsFormat50>(std::uint64_t{1} << 63), 2}};
+  for (const auto& c : cases) {
+    for (const auto& [length, code] : lengths) {
+      auto members = c.leading;
+      members.push_back(length);
+      const auto sent = equipment.send(c.stream, c.function, true, l(members));
+      const auto grant = equipment.take(c.stream, c.function + 1);
+      ASSERT_TRUE(grant) << c.stream << "/" << c.function;
+      EXPECT_EQ(grant->header.systemBytes, sent);
+      EXPECT_EQ(bytes(grant->body), bytes(b(code))) << c.stream << "/" << c.function << " " << length->toString();
+    }
+    // An inquiry that announces no length is granted as before.
+    equipment.send(c.stream, c.function, true, l({}));
+    const auto grant = equipment.take(c.stream, c.function + 1);
+    ASSERT_TRUE(grant) << c.stream << "/" << c.function;
     EXPECT_EQ(bytes(grant->body), kAccepted);
   }
 }

@@ -37,7 +37,7 @@ TEST(MessageCatalogue, EntriesAreUniqueAndNamedAfterStreamAndFunction) {
     EXPECT_EQ(message_catalogue::find(type.stream, type.function), &type);
     EXPECT_EQ(message_catalogue::find(type.name), &type);
   }
-  EXPECT_EQ(seen.size(), 153u);
+  EXPECT_EQ(seen.size(), 167u);
   EXPECT_EQ(message_catalogue::find(99, 1), nullptr);
   EXPECT_EQ(message_catalogue::find("S1F99"), nullptr);
 }
@@ -95,8 +95,16 @@ TEST(MessageCatalogue, QuietFallbacksAndMultiBlockInquiries) {
     EXPECT_TRUE(message_catalogue::find(name)->reportsOwnFailure) << name;
   }
   EXPECT_FALSE(message_catalogue::find("S1F3")->reportsOwnFailure);
-  for (const char* name : {"S2F1", "S2F39", "S6F5", "S7F1"}) {
-    EXPECT_TRUE(message_catalogue::find(name)->isMultiBlockInquiry) << name;
+  // Each inquiry and the grant that answers it are known, so an inquiry is never left unanswered.
+  for (const char* name : {"S2F1", "S2F39", "S3F15", "S4F25", "S6F5", "S7F1", "S13F11", "S14F23", "S15F1", "S16F1",
+                           "S19F19"}) {
+    const MessageType* inquiry = message_catalogue::find(name);
+    ASSERT_TRUE(inquiry) << name;
+    EXPECT_TRUE(inquiry->isMultiBlockInquiry) << name;
+    EXPECT_TRUE(inquiry->defaultReplyBit) << name;
+    const MessageType* grant = message_catalogue::find(inquiry->stream, inquiry->function + 1);
+    ASSERT_TRUE(grant) << name;
+    EXPECT_FALSE(grant->longName.empty()) << grant->name;
   }
   struct Case {
     const char* name;

@@ -64,6 +64,16 @@ bool isListOfPairs(const SecsFormatPtr& item) {
   return true;
 }
 
+// Whether the body reads as items; one that does not is answered as illegal data.
+bool readable(SecsMsg& message) {
+  try {
+    message.getDataFormats();
+    return true;
+  } catch (const SecsException&) {
+    return false;
+  }
+}
+
 // An S2F41 (members 2, parameters second) or S2F49 (members 4, parameters fourth) that the
 // unhandled-primary rule answers with HCACK 1 instead of S9F5.
 bool isCommandWithParameters(SecsMsg& message, std::size_t members, std::size_t parameters) {
@@ -576,7 +586,8 @@ bool HsmsSession::offerToHandlers(const SecsMsgPtr& message) {
 void HsmsSession::answerUnhandledPrimary(const SecsMsgPtr& message) {
   const int stream = message->getStream();
   const int function = message->getFunction();
-  if (getIsHost() || !MessageSettings::instance().sendErrors()) return;
+  // Host or equipment, a peer that asked for a reply gets one rather than waiting out T3.
+  if (!MessageSettings::instance().sendErrors()) return;
   if (stream == 9 || function == 0 || function % 2 == 0) return;
   if (const auto handler = MessageSettings::instance().unrecoverableErrorHandler();
       handler && handler->invalidStreamOrFunction(this, message)) {
@@ -596,6 +607,7 @@ void HsmsSession::answerUnhandledPrimary(const SecsMsgPtr& message) {
   } catch (const SecsException&) {
     answer = nullptr;  // a body that cannot be read gets the plain error answer
   }
+  if (!answer && !readable(*message)) answer = SecsMsg::makeS9(7, *message);
   if (!answer) answer = SecsMsg::makeS9(message_catalogue::find(stream, 0) ? 5 : 3, *message);
   sendWithoutTransaction(answer);
 }

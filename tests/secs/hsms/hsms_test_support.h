@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -36,9 +37,14 @@ inline constexpr auto kDeadline = 5s;
 // Big-endian helpers for building frames by hand.
 inline Bytes frame(const Bytes& headerAndBody) {
   const auto n = static_cast<std::uint32_t>(headerAndBody.size());
-  Bytes out{static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-            static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
-  out.insert(out.end(), headerAndBody.begin(), headerAndBody.end());
+  // Sized once and filled in place: growing a four-byte vector by insert makes GCC 12's
+  // optimiser see a write past the first allocation.
+  Bytes out(4 + headerAndBody.size());
+  out[0] = static_cast<std::uint8_t>(n >> 24);
+  out[1] = static_cast<std::uint8_t>(n >> 16);
+  out[2] = static_cast<std::uint8_t>(n >> 8);
+  out[3] = static_cast<std::uint8_t>(n);
+  std::copy(headerAndBody.begin(), headerAndBody.end(), out.begin() + 4);
   return out;
 }
 

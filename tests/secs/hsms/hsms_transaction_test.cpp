@@ -234,29 +234,50 @@ struct UnhandledRow {
   const char* name;
   int stream;
   int function;
-  int answer;  // S9 function, 0: none
+  Bytes body;
+  int answer;  // S9 function
 };
 
-class UnhandledPrimaries : public HsmsLinkTest, public ::testing::WithParamInterface<UnhandledRow> {};
+class UnhandledPrimaries : public HsmsLinkTest, public ::testing::WithParamInterface<UnhandledRow> {
+ protected:
+  // The answer quotes the primary's header whole: device id, W bit, stream, function, system bytes.
+  static void expectAnswered(RawPeer& peer, const UnhandledRow& row, const Bytes& sent) {
+    const auto answer = peer.expectFrame();
+    EXPECT_EQ(answer[2], 9);
+    EXPECT_EQ(answer[3], row.answer);
+    EXPECT_EQ(Bytes(answer.begin() + 10, answer.begin() + 12), (Bytes{0x21, 10}));
+    EXPECT_EQ(Bytes(answer.begin() + 12, answer.end()), Bytes(sent.begin() + 4, sent.begin() + 14));
+  }
+};
 
 TEST_P(UnhandledPrimaries, EquipmentAnswersWithS9) {
   const auto& row = GetParam();
   auto front = listenPassive();
   auto host = selectedHost(*front);
-  const auto sent = data(1, row.stream, row.function, true, 0x4242);
+  const auto sent = data(1, row.stream, row.function, true, 0x4242, row.body);
   host.send(sent);
-  const auto answer = host.expectFrame();
-  EXPECT_EQ(answer[2], 9);
-  EXPECT_EQ(answer[3], row.answer);
-  EXPECT_EQ(Bytes(answer.begin() + 12, answer.end()), Bytes(sent.begin() + 4, sent.begin() + 14));
+  expectAnswered(host, row, sent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Passive, UnhandledPrimaries,
-                         ::testing::Values(UnhandledRow{"KnownStream", 2, 99, 5},
-                                           UnhandledRow{"UnknownStream", 99, 1, 3}),
+TEST_P(UnhandledPrimaries, ActiveHostAnswersWithS9) {
+  const auto& row = GetParam();
+  RawServer server;
+  std::optional<RawPeer> equipment;
+  connectActive(server, equipment);
+  const auto sent = data(1, row.stream, row.function, true, 0x4343, row.body);
+  equipment->send(sent);
+  expectAnswered(*equipment, row, sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnhandledPrimaries,
+                         ::testing::Values(UnhandledRow{"KnownStream", 2, 99, {}, 5},
+                                           UnhandledRow{"UnknownStream", 99, 1, {}, 3},
+                                           // An ASCII item announcing 5 bytes with 2 there.
+                                           UnhandledRow{"UnreadableBody", 2, 99, {0x41, 5, 'a', 'b'}, 7}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HsmsLinkTest, ActiveHostAnswersNoUnhandledPrimary) {
+TEST_F(HsmsLinkTest, NoPrimaryIsAnsweredWithS9WhenErrorsAreNotSent) {
+  MessageSettings::instance().setSendErrors(false);
   RawServer server;
   std::optional<RawPeer> equipment;
   connectActive(server, equipment);
