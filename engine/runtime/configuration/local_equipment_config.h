@@ -15,13 +15,16 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/dataflow/manipulator.h"
+#include "engine/runtime/configuration/checked_settings.h"
 #include "engine/runtime/configuration/persistent_config.h"
+#include "engine/runtime/configuration/setting_checks.h"
 
 namespace corvane::runtime {
 
-class LocalEquipmentConfig : public dataflow::Manipulator {
+class LocalEquipmentConfig : public dataflow::Manipulator, public CheckedSettings {
  public:
   LocalEquipmentConfig(std::shared_ptr<PersistentConfig> persistence, std::string controllerName);
 
@@ -57,8 +60,14 @@ class LocalEquipmentConfig : public dataflow::Manipulator {
   void destroy() override;
 
   const dataflow::PropertyTable& getPropertyTable() const override;
+  // The check each setter makes, made on a value before it is written.
+  void checkSetting(std::string_view inPort, const dataflow::ValueObjectInterface& value) const override;
 
  protected:
+  // The in-ports with a range and their checks, the same the setters make.
+  virtual const std::vector<SettingCheck>& settingChecks() const { return passiveLinkChecks(); }
+  static const std::vector<SettingCheck>& passiveLinkChecks();
+
   // The controller as `Controller`, or null (logged, naming `setting`) when there is none of
   // that kind.
   template <class Controller>
