@@ -298,6 +298,10 @@ TEST_F(GEMHostProject, SettingTopicsRefuseValuesOutOfRangeBeforeAnythingMoves) {
   const std::string fileBefore = contentOf(file);
   ASSERT_NE(fileBefore.find("<int>" + std::to_string(equipment.port()) + "</int>"), std::string::npos);
   auto& broker = broker::TopicBroker::getInstance();
+  // The setting topics start with the settings in effect.
+  EXPECT_EQ(broker.get(name + "/configuration/activeport")->getStringValue(), std::to_string(equipment.port()));
+  EXPECT_EQ(broker.get(name + "/configuration/deviceid")->getStringValue(), "1");
+  EXPECT_EQ(broker.get(name + "/configuration/equipmenthostname")->getStringValue(), "127.0.0.1");
   struct Case {
     std::string setting;
     std::function<void(const std::string&)> publish;
