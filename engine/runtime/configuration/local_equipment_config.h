@@ -3,7 +3,9 @@
 // passive-link settings as properties, so that each becomes a topic. Every setter checks its
 // value's range first (a value outside changes neither the controller nor the file and fails as
 // an update failure), applies it to the controller, then saves all settings through the
-// persistence object. LocalHostConfig adds the active link, LocalGemHostConfig the GEM host model.
+// persistence object. The same checks answer checkSetting, so the bridge can refuse a topic
+// write before anything is stored. LocalHostConfig adds the active link, LocalGemHostConfig the
+// GEM host model.
 //
 // Shared (std::shared_ptr) like every component; it holds the persistence object it was given
 // and no controller, which it looks up on each use. Setters run on the thread that wrote the
