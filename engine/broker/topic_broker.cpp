@@ -102,29 +102,56 @@ ValueObjectPtr TopicBroker::put(std::string_view topic, ValueObjectPtr value) {
 }
 
 void TopicBroker::publish(std::string_view topic, std::string text) {
-  put(topic, std::make_shared<dataflow::StringValueObject>(std::move(text)));
+  putChecked(topic, std::make_shared<dataflow::StringValueObject>(std::move(text)));
 }
 
 void TopicBroker::publish(std::string_view topic, std::vector<std::uint8_t> bytes) {
-  put(topic, std::make_shared<dataflow::BinaryValueObject>(std::move(bytes)));
+  putChecked(topic, std::make_shared<dataflow::BinaryValueObject>(std::move(bytes)));
 }
 
 void TopicBroker::publish(std::string_view topic, std::int64_t value) {
-  put(topic, std::make_shared<dataflow::LongValueObject>(value));
+  putChecked(topic, std::make_shared<dataflow::LongValueObject>(value));
 }
 
 void TopicBroker::publishFlag(std::string_view topic, bool flag) {
-  put(topic, dataflow::LongValueObject::ofBoolean(flag));
+  putChecked(topic, dataflow::LongValueObject::ofBoolean(flag));
 }
 
 void TopicBroker::publishDouble(std::string_view topic, double value) {
-  put(topic, std::make_shared<dataflow::DoubleValueObject>(value));
+  putChecked(topic, std::make_shared<dataflow::DoubleValueObject>(value));
 }
 
 void TopicBroker::publishObject(std::string_view topic, std::string jsonText) {
   auto value = std::make_shared<dataflow::StringValueObject>(std::move(jsonText));
   value->setProperty("JSON", "true");
+  putChecked(topic, std::move(value));
+}
+
+void TopicBroker::putChecked(std::string_view topic, ValueObjectPtr value) {
+  // Checked before it is stored: a refused setting must not sit on its topic as if it held.
+  if (const auto engineInputs = inputs()) engineInputs->check(storedTopic(topic), *value);
   put(topic, std::move(value));
+}
+
+void TopicBroker::setInputs(std::weak_ptr<const TopicInputs> inputs) {
+  std::lock_guard lock(inputsMutex_);
+  inputs_ = std::move(inputs);
+}
+
+void TopicBroker::clearInputs(const TopicInputs* inputs) {
+  std::lock_guard lock(inputsMutex_);
+  const auto current = inputs_.lock();
+  if (!current || current.get() == inputs) inputs_.reset();
+}
+
+std::shared_ptr<const TopicInputs> TopicBroker::inputs() const {
+  std::lock_guard lock(inputsMutex_);
+  return inputs_.lock();
+}
+
+bool TopicBroker::takesWrites(std::string_view topic) const {
+  const auto engineInputs = inputs();
+  return engineInputs && engineInputs->takes(storedTopic(topic));
 }
 
 ValueObjectPtr TopicBroker::get(std::optional<std::string_view> topic) const {

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/broker/topic_inputs.h"
 #include "engine/broker/topic_listener.h"
 #include "engine/broker/topic_listener_pair.h"
 
@@ -52,7 +53,9 @@ class TopicBroker {
   // put of a new value object, timestamped now with good quality: a text ('s'), the bytes
   // themselves ('b'), a boolean (a long value 1 or 0 of type 'Z'), an integer ('J') or a
   // double ('D'). The boolean and floating overloads take exactly those types, so a string
-  // literal can never become a boolean.
+  // literal can never become a boolean. These are the application's writes: the engine's
+  // inputs check the value first, and a refused one throws TopicWriteRefused and changes
+  // nothing.
   void publish(std::string_view topic, std::string text);
   void publish(std::string_view topic, std::vector<std::uint8_t> bytes);
   template <std::same_as<bool> Bool>
@@ -65,8 +68,16 @@ class TopicBroker {
     publishDouble(topic, static_cast<double>(value));
   }
 
-  // put of a new text value holding `jsonText`, marked with the property "JSON" = "true".
+  // put of a new text value holding `jsonText`, marked with the property "JSON" = "true";
+  // checked like publish.
   void publishObject(std::string_view topic, std::string jsonText);
+
+  // The engine's inputs, which check the publish calls' values; the broker keeps them weakly.
+  // `clearInputs` forgets them only when they are still `inputs`.
+  void setInputs(std::weak_ptr<const TopicInputs> inputs);
+  void clearInputs(const TopicInputs* inputs);
+  // Whether a value written to the topic reaches anything in the engine.
+  bool takesWrites(std::string_view topic) const;
 
   // The stored value of the topic. A topic never stored gives a fresh placeholder of type 'S',
   // value -32768 and quality 2003 (out of service); no topic at all gives one of type 'Z',
@@ -87,6 +98,9 @@ class TopicBroker {
 
   void publishFlag(std::string_view topic, bool flag);
   void publishDouble(std::string_view topic, double value);
+  // put of the application's `value` once the engine's inputs took it.
+  void putChecked(std::string_view topic, dataflow::ValueObjectPtr value);
+  std::shared_ptr<const TopicInputs> inputs() const;
   std::shared_ptr<const Subscriptions> subscriptions() const;
 
   mutable std::shared_mutex tableMutex_;
@@ -95,6 +109,9 @@ class TopicBroker {
   // Changes copy the list and swap it in, so a delivery walks its snapshot without a lock.
   mutable std::mutex listenersMutex_;
   std::shared_ptr<const Subscriptions> listeners_;
+
+  mutable std::mutex inputsMutex_;
+  std::weak_ptr<const TopicInputs> inputs_;
 };
 
 }  // namespace corvane::broker

@@ -13,9 +13,14 @@
  * for its own publishes and for current values delivered inside subscribe); no library lock is
  * held while a callback runs, so a callback may call any function of this interface.
  *
- * Results: 0 success; 1 a null argument (or unknown handle); 4 no such topic; 5 no project
- * running; 6 instance creation failed; 7 unknown project; 8 internal failure, described on
- * standard error. Functions returning a plain value return 0, false or NULL on failure.
+ * Results: 0 success; 1 a null argument (or unknown handle); 4 no such topic (also: nothing in
+ * the running project takes the trigger or alarm); 5 no project running; 6 instance creation
+ * failed; 7 unknown project; 8 internal failure or a refused value, described on standard
+ * error. Functions returning a plain value return 0, false or NULL on failure.
+ *
+ * Publishes: a value written to a topic that feeds a setting (for example
+ * "gemhost/configuration/activeport") is checked against the setting's range first; a value
+ * out of range is refused with 8 and a line on standard error, and nothing is stored.
  */
 #ifndef CORVANE_CORVANE_H
 #define CORVANE_CORVANE_H
@@ -55,7 +60,9 @@ CORVANE_API TResult new_wrapper(CorvaneWrapper **out);
  * default; 6 when it is not valid UTF-8 or creation fails, *out unchanged. */
 CORVANE_API TResult new_wrapper_with_classpath(const char *classpath, CorvaneWrapper **out);
 /* Starts the deployed project `project` (for example "GEMHost"); 7 when no such project is
- * deployed (its name is still stored and sets the topic prefix), 8 when its start fails. */
+ * deployed (its name is still stored and sets the topic prefix), 8 when its start fails. A
+ * project starts once per instance: a later call, once one was started, changes nothing and
+ * answers 8 with a line on standard error. */
 CORVANE_API TResult wrapper_start_main(CorvaneWrapper *w, const char *project);
 
 /* --- Values and value objects ---------------------------------------------------------- */
@@ -90,24 +97,25 @@ CORVANE_API int64_t get_timestamp(const ValueObject *vo);
 CORVANE_API int32_t get_quality(const ValueObject *vo);
 /* The kind code: 0 String, 1 Long, 2 Array, 3 Binary, 4 Boolean, 5 Double; 0 for NULL. */
 CORVANE_API uint8_t get_value_type(const Value *v);
-/* New NUL-terminated copy of a String value's text; free_allocated_string. NULL, with a line
- * on standard error, for another kind or a text holding a NUL. */
+/* New NUL-terminated copy of a String value's text; free_allocated_string. NULL for another
+ * kind (quietly: asking is no error), and, with a line on standard error, for a text holding a
+ * NUL. The typed reads below answer another kind quietly too. */
 CORVANE_API char *get_string_value(const Value *v);
-/* A Long value's integer; 0, with a line on standard error, for another kind. */
+/* A Long value's integer; 0 for another kind. */
 CORVANE_API int64_t get_long_value(const Value *v);
-/* A Double value's number; 0.0, with a line on standard error, for another kind. */
+/* A Double value's number; 0.0 for another kind. */
 CORVANE_API double get_double_value(const Value *v);
-/* A Boolean value's flag; false, with a line on standard error, for another kind. */
+/* A Boolean value's flag; false for another kind. */
 CORVANE_API bool get_boolean_value(const Value *v);
 /* New buffer holding a copy of a Binary value's bytes (get_binary_length tells how many);
- * free_binary. NULL, with a line on standard error, for another kind. */
+ * free_binary. NULL for another kind. */
 CORVANE_API uint8_t *get_binary_value(const Value *v);
-/* A Binary value's byte count; 0, with a line on standard error, for another kind. */
+/* A Binary value's byte count; 0 for another kind. */
 CORVANE_API size_t get_binary_length(const Value *v);
-/* An Array value's element count; 0, with a line on standard error, for another kind. */
+/* An Array value's element count; 0 for another kind. */
 CORVANE_API size_t get_array_length(const Value *v);
-/* New deep copy of element `index` of an Array value; free_value_object. NULL, with a line on
- * standard error, for another kind or an index out of range. */
+/* New deep copy of element `index` of an Array value; free_value_object. NULL for another
+ * kind, and, with a line on standard error, for an index out of range. */
 CORVANE_API ValueObject *get_array_element(const Value *v, size_t index);
 /* get_string_value of the value object's value. */
 CORVANE_API char *get_object_string_value(const ValueObject *vo);
@@ -174,9 +182,13 @@ CORVANE_API TResult publish_json(CorvaneWrapper *w, const char *topic, const cha
 /* Publishes a value by its kind (an Array as the JSON text of its elements); takes ownership
  * of `v` and frees it whatever the result. */
 CORVANE_API TResult publish_value(CorvaneWrapper *w, const char *topic, Value *v);
-/* Triggers the collection event `key` with a payload text, via "{prefix}/ceids/{key}/trigger". */
+/* Triggers the collection event `key` with a payload text, via "{prefix}/ceids/{key}/trigger";
+ * 4, with a line on standard error and nothing published, when nothing in the running project
+ * takes that topic (the GEMHost project, a host, has no events of its own to trigger). */
 CORVANE_API TResult trigger(CorvaneWrapper *w, const char *key, const char *payload);
-/* Sets or clears the alarm `key`, via "{prefix}/alids/{key}/set". */
+/* Sets or clears the alarm `key`, via "{prefix}/alids/{key}/set"; 4, with a line on standard
+ * error and nothing published, when nothing in the running project takes that topic (as for
+ * every alarm of the GEMHost project, whose alarms are the equipment's). */
 CORVANE_API TResult corvane_alarm(CorvaneWrapper *w, const char *key, bool set);
 
 /* --- GEM model and characterization ------------------------------------------------------ */

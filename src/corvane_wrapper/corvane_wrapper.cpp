@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,11 +104,20 @@ CORVANE_API TResult wrapper_start_main(CorvaneWrapper* w, const char* project) {
   return corvane::front::guardResult([&] {
     if (!corvane::common::isValidUtf8(project)) throw Failure::internal("Invalid UTF-8 string");
     std::lock_guard lock(w->record.state->runtimeLock);
+    auto& started = w->record.state->startedProject;
+    if (started) {
+      // Refused before anything is stored, so the running project keeps its topic prefix.
+      throw Failure::internal("Project \"" + std::string(project) + "\" not started: project \"" + *started +
+                              "\" runs on this instance already, and a project starts once");
+    }
     const std::string className = corvane::embedding::ProjectRegistry::controllerClassName(project);
     // Stored before the look-up: a name that is not found still sets the topic prefix.
     w->setControllerClassName(className);
     const auto startMain = corvane::embedding::ProjectRegistry::global().find(className);
     if (!startMain) return toResult(ResultCode::BadControllerClass);
+    // Taken before the start runs: a start that fails halfway may have left the project's
+    // controller running, and a callback inside the start may call this function again.
+    started = project;
     try {
       (*startMain)();
     } catch (const std::exception& failure) {

@@ -48,6 +48,9 @@ struct InstanceState {
   // callback run from inside a start may call any function of its instance (hence recursive).
   std::recursive_mutex runtimeLock;
   CallbackTable callbacks;
+  // The project started on this instance, under runtimeLock: a project starts once, since a
+  // second start would build a second controller of the same tool beside the running one.
+  std::optional<std::string> startedProject;
 };
 
 // The instance id drawn from JVM_COUNTER, the first instance of a process has 0.

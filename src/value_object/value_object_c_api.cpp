@@ -9,6 +9,7 @@
 
 #include "corvane/corvane.h"
 #include "engine/common/utf8.h"
+#include "engine/embedding/debug_print.h"
 #include "src/error/c_boundary.h"
 #include "src/error/error.h"
 #include "src/value_object/c_buffers.h"
@@ -44,11 +45,14 @@ const Value* valueOf(const ValueObject* vo) { return vo == nullptr ? nullptr : &
 template <ValueKind K>
 using PayloadOf = std::variant_alternative_t<static_cast<std::size_t>(K), Value::Payload>;
 
-// The value's payload when it is of kind K; NULL, after the kind's error line, when it is not.
+// The value's payload when it is of kind K; NULL when it is not. Asking a value for another
+// kind is an ordinary question (an application reading a topic of unknown kind), answered by the
+// neutral result; only the debug prints tell it.
 template <ValueKind K>
 const PayloadOf<K>* payloadOf(const Value& value) {
   if (const auto* payload = std::get_if<static_cast<std::size_t>(K)>(&value.payload)) return payload;
-  writeErrorLine(std::string(K == ValueKind::Array ? "Value is not an " : "Value is not a ") + kindName(K));
+  corvane::embedding::debugPrint(
+      1, std::string(K == ValueKind::Array ? "Value is not an " : "Value is not a ") + kindName(K));
   return nullptr;
 }
 

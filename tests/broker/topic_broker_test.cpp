@@ -238,5 +238,39 @@ TEST(TopicBrokerInstanceTest, IsOneProcessWideBroker) {
   EXPECT_EQ(&TopicBroker::getInstance(), &TopicBroker::getInstance());
 }
 
+// Inputs that refuse every value on "tool/refused" and take every topic.
+class RefusingInputs : public TopicInputs {
+ public:
+  bool takes(const std::string&) const override { return true; }
+  void check(const std::string& topic, const ValueObjectInterface&) const override {
+    if (topic == "tool/refused") throw TopicWriteRefused("refused");
+  }
+};
+
+TEST_F(TopicBrokerTest, AValueTheInputsRefuseIsNeitherStoredNorDelivered) {
+  broker.subscribe("#", listener);
+  auto inputs = std::make_shared<RefusingInputs>();
+  broker.setInputs(inputs);
+  EXPECT_THROW(broker.publish(" TOOL/Refused", std::int64_t{1}), TopicWriteRefused);
+  EXPECT_THROW(broker.publishObject("tool/refused", "{}"), TopicWriteRefused);
+  EXPECT_THROW(broker.publish("tool/refused", true), TopicWriteRefused);
+  EXPECT_EQ(listener->count(), 0u);
+  EXPECT_EQ(broker.get("tool/refused")->getQuality(), ValueObjectInterface::QUALITY_OUT_OF_SERVICE);
+  broker.publish("tool/other", std::int64_t{2});
+  EXPECT_EQ(listener->count(), 1u);
+  // put is the engine's own path, which the inputs do not judge.
+  broker.put("tool/refused", text("engine"));
+  EXPECT_EQ(listener->count(), 2u);
+
+  // Only the inputs in place are cleared; inputs that are gone check nothing.
+  RefusingInputs other;
+  broker.clearInputs(&other);
+  EXPECT_THROW(broker.publish("tool/refused", std::int64_t{3}), TopicWriteRefused);
+  EXPECT_TRUE(broker.takesWrites("tool/anything"));
+  inputs.reset();
+  EXPECT_FALSE(broker.takesWrites("tool/anything"));
+  EXPECT_NO_THROW(broker.publish("tool/refused", std::int64_t{4}));
+}
+
 }  // namespace
 }  // namespace corvane::broker

@@ -227,19 +227,36 @@ static void callbacks_may_call_their_instance(void) {
   CHECK(reentrant_calls >= 2);
 }
 
-static void trigger_and_alarm_follow_the_project_prefix(void) {
-  CHECK_EQ_INT(trigger(wrapper, "Lot_Start", "{}"), 0);
-  CHECK(topic_exists(wrapper, "/ceids/lot_start/trigger"));
-  CHECK_EQ_INT(corvane_alarm(wrapper, "Door", true), 0);
-  CHECK(get_topic_bool(wrapper, "/alids/door/set"));
-
+/* Nothing in the engine takes trigger or alarm topics here: both calls say so on standard
+ * error, naming the topic (which follows the project prefix), answer 4 and publish nothing. */
+static void unreceived_triggers_and_alarms_are_refused(void) {
+  Capture capture;
+  capture_begin(&capture);
+  const TResult triggered = trigger(wrapper, "Lot_Start", "{}");
+  const TResult alarmed = corvane_alarm(wrapper, "Door", true);
   /* No such project is deployed: 7, and the name still sets the prefix. */
-  CHECK_EQ_INT(wrapper_start_main(wrapper, "NoSuchTool"), 7);
-  CHECK_EQ_INT(trigger(wrapper, "Lot_Start", "{\"a\":1}"), 0);
-  char buffer[32];
-  CHECK_EQ_INT(get_topic_string(wrapper, "nosuchtool/ceids/lot_start/trigger", buffer, sizeof buffer), 8);
-  CHECK_EQ_INT(corvane_alarm(wrapper, "Door", false), 0);
-  CHECK(topic_exists(wrapper, "nosuchtool/alids/door/set"));
+  const TResult unknown = wrapper_start_main(wrapper, "NoSuchTool");
+  const TResult prefixed = trigger(wrapper, "Lot_Start", "{\"a\":1}");
+  const TResult prefixed_alarm = corvane_alarm(wrapper, "Door", false);
+  capture_end(&capture);
+  CHECK_EQ_INT(triggered, 4);
+  CHECK_EQ_INT(alarmed, 4);
+  CHECK_EQ_INT(unknown, 7);
+  CHECK_EQ_INT(prefixed, 4);
+  CHECK_EQ_INT(prefixed_alarm, 4);
+  CHECK_EQ_STR(capture.err,
+               "trigger: triggering collection event \"lot_start\" is not supported here: nothing in the running "
+               "project takes \"/ceids/lot_start/trigger\"\n"
+               "corvane_alarm: setting alarm \"door\" is not supported here: nothing in the running project takes "
+               "\"/alids/door/set\"\n"
+               "trigger: triggering collection event \"lot_start\" is not supported here: nothing in the running "
+               "project takes \"nosuchtool/ceids/lot_start/trigger\"\n"
+               "corvane_alarm: setting alarm \"door\" is not supported here: nothing in the running project takes "
+               "\"nosuchtool/alids/door/set\"\n");
+  CHECK(!topic_exists(wrapper, "/ceids/lot_start/trigger"));
+  CHECK(!topic_exists(wrapper, "/alids/door/set"));
+  CHECK(!topic_exists(wrapper, "nosuchtool/ceids/lot_start/trigger"));
+  CHECK(!topic_exists(wrapper, "nosuchtool/alids/door/set"));
 }
 
 static void model_calls_need_a_running_project(void) {
@@ -291,7 +308,7 @@ int main(void) {
   callbacks_may_call_their_instance();
   model_calls_need_a_running_project();
   null_arguments_never_crash();
-  trigger_and_alarm_follow_the_project_prefix();
+  unreceived_triggers_and_alarms_are_refused();
   forget_seen();
   return CHECK_RESULT();
 }

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,9 +18,11 @@
 
 #include "deploy/GEMHost/equipment_controller.h"
 #include "engine/broker/topic_broker.h"
+#include "engine/broker/topic_inputs.h"
 #include "engine/dataflow/data_source_container.h"
 #include "engine/dataflow/simulation_manager.h"
 #include "engine/embedding/engine_properties.h"
+#include "engine/runtime/configuration/persistent_config.h"
 #include "engine/secs/json_encode_decode.h"
 #include "engine/secs/transaction_settings.h"
 #include "tests/runtime/test_tool.h"
@@ -277,6 +282,75 @@ TEST_F(GEMHostProject, EventReportRequestIsSentWithoutReplyBitAndSucceedsAtOnce)
   EXPECT_FALSE(sent->header.wBit());
   ASSERT_TRUE(sent->body);
   EXPECT_TRUE(sent->body->equals(*u4(7501)));
+}
+
+std::string contentOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+TEST_F(GEMHostProject, SettingTopicsRefuseValuesOutOfRangeBeforeAnythingMoves) {
+  const auto made = operationalTool();
+  const std::string name = made->getControllerName();
+  const auto file = settingsDirectory / (name + "Properties.xml");
+  const std::string fileBefore = contentOf(file);
+  ASSERT_NE(fileBefore.find("<int>" + std::to_string(equipment.port()) + "</int>"), std::string::npos);
+  auto& broker = broker::TopicBroker::getInstance();
+  // The setting topics start with the settings in effect.
+  EXPECT_EQ(broker.get(name + "/configuration/activeport")->getStringValue(), std::to_string(equipment.port()));
+  EXPECT_EQ(broker.get(name + "/configuration/deviceid")->getStringValue(), "1");
+  EXPECT_EQ(broker.get(name + "/configuration/equipmenthostname")->getStringValue(), "127.0.0.1");
+  struct Case {
+    std::string setting;
+    std::function<void(const std::string&)> publish;
+  };
+  const std::vector<Case> cases = {
+      {"activeport", [&](const std::string& t) { broker.publish(t, std::int64_t{0}); }},
+      {"activeport", [&](const std::string& t) { broker.publish(t, std::int64_t{-1}); }},
+      {"activeport", [&](const std::string& t) { broker.publish(t, std::int64_t{4'294'967'297}); }},
+      {"activeport", [&](const std::string& t) { broker.publish(t, std::string("70000")); }},
+      {"deviceid", [&](const std::string& t) { broker.publish(t, std::int64_t{-1}); }},
+      {"equipmenthostname", [&](const std::string& t) { broker.publish(t, std::string()); }},
+      {"activet3", [&](const std::string& t) { broker.publish(t, -1.0); }},
+  };
+  for (const auto& [setting, publish] : cases) {
+    SCOPED_TRACE(setting);
+    const std::string topic = name + "/configuration/" + setting;
+    const auto before = broker.get(topic);
+    EXPECT_THROW(publish(topic), broker::TopicWriteRefused);
+    // Not stored either: the topic goes on telling the setting in effect.
+    EXPECT_EQ(broker.get(topic), before);
+  }
+  EXPECT_EQ(made->getActivePort(), equipment.port());
+  EXPECT_EQ(made->getDeviceId(), 1);
+  EXPECT_EQ(made->getEquipmentHostName(), "127.0.0.1");
+  EXPECT_EQ(made->getActiveT3(), 0.5);
+  EXPECT_EQ(equipment.connections(), 1);
+  EXPECT_EQ(contentOf(file), fileBefore);
+  EXPECT_EQ(countOf(states->waitFor(kOperational), kOperational), 1U);
+
+  // The next start that reads the file back finds the good settings there.
+  made->stop();
+  made->destroy();
+  embedding::EngineProperties::global().set("UsePropertiesXML", "true");
+  const auto restarted = EquipmentController::create(name);
+  started.push_back(restarted);
+  runtime::PersistentConfig::getPersistentConfig(name);
+  embedding::EngineProperties::global().set("UsePropertiesXML", "false");
+  EXPECT_EQ(restarted->getActivePort(), equipment.port());
+  EXPECT_EQ(restarted->getDeviceId(), 1);
+  EXPECT_EQ(restarted->getEquipmentHostName(), "127.0.0.1");
+}
+
+TEST_F(GEMHostProject, AStartUpPrintsOnlyTheStartLine) {
+  testing::internal::CaptureStdout();
+  // Operational means every start-up reply, OnLineAck's among them, was taken and published.
+  const auto made = operationalTool();
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed, "Started " + made->getControllerName() + " connecting to 127.0.0.1 on port " +
+                         std::to_string(equipment.port()) + " with device id 1\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "corvane/corvane.h"
+#include "tests/support/c_capture.h"
 #include "tests/support/c_check.h"
 
 static void makers_give_their_kind_and_payload(void) {
@@ -154,8 +155,11 @@ static void a_value_object_is_read_and_released_as_its_value(void) {
   free_value_object((ValueObject *)double_value(1.5));
 }
 
-/* The lines these reads write are checked by the error-line test of this program. */
-static void wrong_kind_reads_return_neutral_values(void) {
+/* Reading a value as another kind is an ordinary question: answered with the neutral result,
+ * without a word on either stream, however often it is asked. */
+static void wrong_kind_reads_return_neutral_values_quietly(void) {
+  Capture capture;
+  capture_begin(&capture);
   Value *number = long_value(3);
   Value *text = string_value("3");
   CHECK(get_string_value(number) == NULL);
@@ -170,9 +174,15 @@ static void wrong_kind_reads_return_neutral_values(void) {
   ValueObject *record = new_value_object(text, 0, 0);
   CHECK_EQ_INT(get_object_long_value(record), 0);
   CHECK(get_object_array_element(record, 0) == NULL);
+  ValueObject *counted = new_value_object(number, 0, 0);
+  for (int i = 0; i < 3; ++i) CHECK(get_object_string_value(counted) == NULL);
+  free_value_object(counted);
   free_value_object(record);
   free_value(number);
   free_value(text);
+  capture_end(&capture);
+  CHECK_EQ_STR(capture.out, "");
+  CHECK_EQ_STR(capture.err, "");
 }
 
 static void out_of_range_elements_are_refused(void) {
@@ -243,7 +253,7 @@ int main(void) {
   copies_outlive_their_originals();
   zero_byte_binaries_are_values_like_any_other();
   a_value_object_is_read_and_released_as_its_value();
-  wrong_kind_reads_return_neutral_values();
+  wrong_kind_reads_return_neutral_values_quietly();
   out_of_range_elements_are_refused();
   texts_that_are_no_utf8_are_refused();
   null_arguments_give_neutral_results();

@@ -74,6 +74,7 @@ std::shared_ptr<NativeDeviceServer> NativeDeviceServer::create(broker::TopicBrok
   server->addDataSource(server->messageArrived_);
   server->brokerListener_ = std::make_shared<BrokerListener>(server);
   broker.subscribe("#", server->brokerListener_);
+  broker.setInputs(server);
   return server;
 }
 
@@ -119,6 +120,12 @@ std::vector<std::shared_ptr<NativeSubscribeServer>> NativeDeviceServer::subscrib
     if (entry.pattern.matches(topic)) subscribers.push_back(entry.component);
   }
   return subscribers;
+}
+
+bool NativeDeviceServer::takes(const std::string& topic) const { return !subscribersOf(topic).empty(); }
+
+void NativeDeviceServer::check(const std::string& topic, const dataflow::ValueObjectInterface& value) const {
+  for (const auto& subscriber : subscribersOf(topic)) subscriber->checkWrite(value);
 }
 
 void NativeDeviceServer::valueDelivered(const std::string& topic, const dataflow::ValueObjectPtr& value) {
@@ -168,6 +175,7 @@ void NativeDeviceServer::destroy() {
 }
 
 void NativeDeviceServer::leaveBroker() {
+  broker_.clearInputs(this);
   if (brokerListener_) broker_.removeListener("#", brokerListener_);
   std::unique_ptr<TopicWriteQueue> writes;
   {

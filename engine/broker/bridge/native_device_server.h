@@ -6,7 +6,9 @@
 // delivery also sets the output "MessageArrived" to [topic, value].
 // Made by the bridge (create), owned by the container "SECSNativeContainer"; whoever releases it
 // calls destroy() first, so its write workers end on that thread. publish may be called from any
-// thread; subscribe and unsubscribe from the linking thread while deliveries run.
+// thread; subscribe and unsubscribe from the linking thread while deliveries run. It is also the
+// broker's TopicInputs: an application's write is checked against the settings its topic feeds
+// before the broker stores it, on the publishing thread.
 #pragma once
 
 #include <atomic>
@@ -20,6 +22,7 @@
 #include "engine/broker/bridge/bridge_settings.h"
 #include "engine/broker/bridge/topic_write_queue.h"
 #include "engine/broker/topic_broker.h"
+#include "engine/broker/topic_inputs.h"
 #include "engine/broker/topic_pattern.h"
 #include "engine/dataflow/device_manager_manipulator.h"
 #include "engine/dataflow/simulation_manager.h"
@@ -28,7 +31,9 @@ namespace corvane::bridge {
 
 class NativeSubscribeServer;
 
-class NativeDeviceServer : public dataflow::DeviceManagerManipulator, public dataflow::SimulationListener {
+class NativeDeviceServer : public dataflow::DeviceManagerManipulator,
+                           public dataflow::SimulationListener,
+                           public broker::TopicInputs {
   struct Passkey {
     explicit Passkey() = default;
   };
@@ -36,7 +41,7 @@ class NativeDeviceServer : public dataflow::DeviceManagerManipulator, public dat
  public:
   static constexpr std::string_view NAME = "SECSNativeDeviceServer";
 
-  // Subscribed to `broker` with "#" from here on.
+  // Subscribed to `broker` with "#", and its inputs, from here on.
   static std::shared_ptr<NativeDeviceServer> create(broker::TopicBroker& broker, const BridgeSettings& settings);
 
   NativeDeviceServer(Passkey, broker::TopicBroker& broker, const BridgeSettings& settings);
@@ -51,6 +56,11 @@ class NativeDeviceServer : public dataflow::DeviceManagerManipulator, public dat
   // `component` gets the values of the topics that match `topic`.
   void subscribe(const std::shared_ptr<NativeSubscribeServer>& component, const std::string& topic);
   void unsubscribe(const NativeSubscribeServer* component);
+
+  // TopicInputs: a topic is taken when a subscription component matches it; a value is
+  // refused when one of those components' settings refuses it.
+  bool takes(const std::string& topic) const override;
+  void check(const std::string& topic, const dataflow::ValueObjectInterface& value) const override;
 
   // Joins the simulation listeners and follows their state.
   void start() override;

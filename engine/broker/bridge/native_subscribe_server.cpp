@@ -5,7 +5,10 @@
 #include <log4cxx/logger.h>
 
 #include "engine/broker/bridge/native_device_server.h"
+#include "engine/broker/topic_inputs.h"
+#include "engine/dataflow/connector.h"
 #include "engine/dataflow/string_value_object.h"
+#include "engine/runtime/configuration/checked_settings.h"
 
 namespace corvane::bridge {
 namespace {
@@ -61,6 +64,20 @@ void NativeSubscribeServer::messageArrived(const std::string& topic, const dataf
   if (!own) return;
   own->setProperty(std::string(DO_NOT_PUBLISH), true);
   setValueObject(std::move(own));
+}
+
+void NativeSubscribeServer::checkWrite(const dataflow::ValueObjectInterface& value) const {
+  if (getPayloadDecoder()) return;
+  for (const auto& connector : getConnectors()) {
+    const auto target = connector->getTarget();
+    const auto* settings = dynamic_cast<const runtime::CheckedSettings*>(target.get());
+    if (settings == nullptr) continue;
+    try {
+      settings->checkSetting(connector->getInPortName(), value);
+    } catch (const std::exception& refusal) {
+      throw broker::TopicWriteRefused(refusal.what());
+    }
+  }
 }
 
 void NativeSubscribeServer::setValueObject(dataflow::ValueObjectPtr value) { setValueObjectInternal(std::move(value)); }

@@ -65,15 +65,15 @@ bool contains(const std::array<std::string_view, N>& names, std::string_view nam
 
 std::string dateText() { return dataflow::NTPDate::toString(dataflow::NTPDate::now()); }
 
-// A property read through a component's table, as a value: integers of 32 bits, doubles,
-// booleans and numbers in text; any other kind gives an empty text.
+// A property read through a component's table, as a value: integers, doubles, booleans and
+// numbers in text; any other kind gives an empty text.
 ValueObjectPtr propertyValue(const dataflow::PropertyValue& value) {
   return std::visit(
       [](const auto& held) -> ValueObjectPtr {
         using T = std::decay_t<decltype(held)>;
         if constexpr (std::is_same_v<T, bool>) {
           return dataflow::ValueObject::getValueObject(held);
-        } else if constexpr (std::is_same_v<T, int32_t>) {
+        } else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) {
           return dataflow::ValueObject::getValueObject(held);
         } else if constexpr (std::is_same_v<T, double>) {
           return dataflow::ValueObject::getValueObject(held);

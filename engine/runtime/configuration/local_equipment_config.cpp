@@ -2,7 +2,7 @@
 
 #include <log4cxx/logger.h>
 
-#include "engine/runtime/configuration/setting_checks.h"
+#include "engine/common/ascii_case.h"
 
 namespace corvane::runtime {
 namespace {
@@ -77,6 +77,24 @@ std::string Self::getPersistenceFileName() const { return read(&C::getPersistenc
 void Self::setPersistenceFileName(std::string name) {
   change<C>("PersistenceFileName", std::move(name), anyText,
             [](C& c, std::string text) { c.setPersistenceFileName(std::move(text)); });
+}
+
+const std::vector<SettingCheck>& LocalEquipmentConfig::passiveLinkChecks() {
+  static const std::vector<SettingCheck> checks = {
+      {"Port", asInteger<checkedPassivePort>},     {"DeviceId", asInteger<checkedDeviceId>},
+      {"BaudRate", asInteger<checkedCount>},       {"PassiveT1", asSeconds<checkedSeconds>},
+      {"PassiveT2", asSeconds<checkedSeconds>},    {"PassiveT3", asSeconds<checkedSeconds>},
+      {"PassiveT4", asSeconds<checkedSeconds>},    {"PassiveT5", asInteger<checkedCount>},
+      {"PassiveT6", asInteger<checkedCount>},      {"PassiveT7", asInteger<checkedCount>},
+      {"PassiveT8", asInteger<checkedCount>},
+  };
+  return checks;
+}
+
+void LocalEquipmentConfig::checkSetting(std::string_view inPort, const dataflow::ValueObjectInterface& value) const {
+  for (const SettingCheck& each : settingChecks()) {
+    if (common::equalsIgnoreCase(each.inPort, inPort)) return each.check(each.inPort, value);
+  }
 }
 
 void LocalEquipmentConfig::stop() {

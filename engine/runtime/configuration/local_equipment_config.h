@@ -3,7 +3,9 @@
 // passive-link settings as properties, so that each becomes a topic. Every setter checks its
 // value's range first (a value outside changes neither the controller nor the file and fails as
 // an update failure), applies it to the controller, then saves all settings through the
-// persistence object. LocalHostConfig adds the active link, LocalGemHostConfig the GEM host model.
+// persistence object. The same checks answer checkSetting, so the bridge can refuse a topic
+// write before anything is stored. LocalHostConfig adds the active link, LocalGemHostConfig the
+// GEM host model.
 //
 // Shared (std::shared_ptr) like every component; it holds the persistence object it was given
 // and no controller, which it looks up on each use. Setters run on the thread that wrote the
@@ -15,13 +17,16 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/dataflow/manipulator.h"
+#include "engine/runtime/configuration/checked_settings.h"
 #include "engine/runtime/configuration/persistent_config.h"
+#include "engine/runtime/configuration/setting_checks.h"
 
 namespace corvane::runtime {
 
-class LocalEquipmentConfig : public dataflow::Manipulator {
+class LocalEquipmentConfig : public dataflow::Manipulator, public CheckedSettings {
  public:
   LocalEquipmentConfig(std::shared_ptr<PersistentConfig> persistence, std::string controllerName);
 
@@ -57,8 +62,14 @@ class LocalEquipmentConfig : public dataflow::Manipulator {
   void destroy() override;
 
   const dataflow::PropertyTable& getPropertyTable() const override;
+  // The check each setter makes, made on a value before it is written.
+  void checkSetting(std::string_view inPort, const dataflow::ValueObjectInterface& value) const override;
 
  protected:
+  // The in-ports with a range and their checks, the same the setters make.
+  virtual const std::vector<SettingCheck>& settingChecks() const { return passiveLinkChecks(); }
+  static const std::vector<SettingCheck>& passiveLinkChecks();
+
   // The controller as `Controller`, or null (logged, naming `setting`) when there is none of
   // that kind.
   template <class Controller>

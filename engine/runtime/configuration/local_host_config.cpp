@@ -8,7 +8,6 @@ namespace {
 using Self = LocalHostConfig;
 using V = CorvaneVoyeur;
 
-
 }  // namespace
 
 std::int32_t Self::getActivePort() const { return read(&V::getActivePort); }
@@ -18,7 +17,7 @@ void Self::setActivePort(std::int64_t port) {
 
 std::string Self::getEquipmentHostName() const { return read(&V::getEquipmentHostName).value_or(""); }
 void Self::setEquipmentHostName(std::string host) {
-  change<V>("EquipmentHostName", std::move(host), anyText,
+  change<V>("EquipmentHostName", std::move(host), checkedHostName,
             [](V& v, std::string text) { v.setEquipmentHostName(std::move(text)); });
 }
 
@@ -38,6 +37,21 @@ void Self::setActiveT5(std::int64_t t) { change<V>("ActiveT5", t, checkedCount, 
 void Self::setActiveT6(std::int64_t t) { change<V>("ActiveT6", t, checkedCount, [](V& v, std::int32_t s) { v.setActiveT6(s); }); }
 void Self::setActiveT7(std::int64_t t) { change<V>("ActiveT7", t, checkedCount, [](V& v, std::int32_t s) { v.setActiveT7(s); }); }
 void Self::setActiveT8(std::int64_t t) { change<V>("ActiveT8", t, checkedCount, [](V& v, std::int32_t s) { v.setActiveT8(s); }); }
+
+const std::vector<SettingCheck>& LocalHostConfig::settingChecks() const {
+  static const std::vector<SettingCheck> checks = [] {
+    std::vector<SettingCheck> all = passiveLinkChecks();
+    all.insert(all.end(), {
+        {"ActivePort", asInteger<checkedPort>},   {"EquipmentHostName", asText<checkedHostName>},
+        {"ActiveT1", asSeconds<checkedSeconds>},  {"ActiveT2", asSeconds<checkedSeconds>},
+        {"ActiveT3", asSeconds<checkedSeconds>},  {"ActiveT4", asSeconds<checkedSeconds>},
+        {"ActiveT5", asInteger<checkedCount>},    {"ActiveT6", asInteger<checkedCount>},
+        {"ActiveT7", asInteger<checkedCount>},    {"ActiveT8", asInteger<checkedCount>},
+    });
+    return all;
+  }();
+  return checks;
+}
 
 const dataflow::PropertyTable& LocalHostConfig::getPropertyTable() const {
   static const dataflow::PropertyTable table =

@@ -30,6 +30,9 @@ class LocalHostConfig : public LocalEquipmentConfig {
   void setActiveT7(std::int64_t v); void setActiveT8(std::int64_t v);
 
   const dataflow::PropertyTable& getPropertyTable() const override;
+
+ protected:
+  const std::vector<SettingCheck>& settingChecks() const override;
 };
 
 }  // namespace corvane::runtime

@@ -123,10 +123,11 @@ Setting<Controller> flag(std::string_view key, std::function<bool(const Controll
 
 template <class Controller>
 Setting<Controller> text(std::string_view key, std::optional<std::string> (Controller::*get)() const,
-                         void (Controller::*set)(std::optional<std::string>)) {
+                         void (Controller::*set)(std::optional<std::string>),
+                         std::string (*check)(std::string_view, std::string) = anyText) {
   return {key, [get](const Controller& c) { return textValue((c.*get)()); },
-          [set](Controller& c, const XMLPropertyValue& saved) {
-            (c.*set)(textOf(saved));
+          [key, set, check](Controller& c, const XMLPropertyValue& saved) {
+            (c.*set)(check(key, textOf(saved)));
             return true;
           }};
 }
@@ -161,7 +162,7 @@ const std::vector<Setting<C>>& controllerSettings() {
 
 const std::vector<Setting<V>>& voyeurSettings() {
   static const std::vector<Setting<V>> settings = {
-      text<V>("equipmentHostName", &V::getEquipmentHostName, &V::setEquipmentHostName),
+      text<V>("equipmentHostName", &V::getEquipmentHostName, &V::setEquipmentHostName, checkedHostName),
       integer<V>("activePort", &V::getActivePort, &V::setActivePort, checkedPort),
       seconds<V>("activeT1", &V::getActiveT1, &V::setActiveT1),
       seconds<V>("activeT2", &V::getActiveT2, &V::setActiveT2),

@@ -25,13 +25,14 @@ std::int32_t within(std::string_view setting, std::int64_t value, std::int64_t l
 
 }  // namespace
 
+// Below 128 a port number names a serial line; the range widens once serial links exist.
 std::int32_t checkedPort(std::string_view setting, std::int64_t port) {
-  return within(setting, port, 1, 65535, "a port is 1 to 65535");
+  return within(setting, port, 128, 65535, "an equipment port is 128 to 65535; lower numbers name serial lines");
 }
 
 std::int32_t checkedPassivePort(std::string_view setting, std::int64_t port) {
   if (port == -1) return -1;
-  return within(setting, port, 1, 65535, "a passive port is 1 to 65535, or -1 for none");
+  return within(setting, port, 128, 65535, "a passive port is 128 to 65535, or -1 for none");
 }
 
 std::int32_t checkedDeviceId(std::string_view setting, std::int64_t id) {
@@ -40,6 +41,13 @@ std::int32_t checkedDeviceId(std::string_view setting, std::int64_t id) {
 
 std::int32_t checkedCount(std::string_view setting, std::int64_t value) {
   return within(setting, value, 0, std::numeric_limits<std::int32_t>::max(), "it is 0 or more");
+}
+
+std::string checkedHostName(std::string_view setting, std::string host) {
+  if (host.find_first_not_of(" \t\r\n\f\v") == std::string::npos) {
+    refuse(setting, "\"" + host + "\"", "a host name is not blank");
+  }
+  return host;
 }
 
 double checkedSeconds(std::string_view setting, double seconds) {

@@ -1,11 +1,13 @@
 // The topic family of the C interface: subscriptions, reads and publishes on the broker.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <variant>
 
 #include "corvane/corvane.h"
 #include "engine/broker/native_topic_listener.h"
 #include "engine/broker/topic_broker.h"
+#include "engine/broker/topic_inputs.h"
 #include "engine/common/topic_text.h"
 #include "engine/common/utf8.h"
 #include "engine/dataflow/value_object.h"
@@ -73,15 +75,33 @@ TResult publishFrame(const char* function, CorvaneWrapper* w, const char* topic,
     return toResult(ResultCode::NullObject);
   }
   return corvane::front::guardResult([&] {
+    const std::string target = text(topic);
     try {
-      publish(text(topic));
+      publish(target);
     } catch (const Failure&) {
       throw;
+    } catch (const corvane::broker::TopicWriteRefused& refusal) {
+      // Nothing was stored: the caller learns it here, not from a log line on another thread.
+      corvane::front::writeErrorLine(std::string(function) + ": \"" + target + "\" refused the value: " + refusal.what());
+      return toResult(ResultCode::Internal);
     } catch (const std::exception& failure) {
       throw Failure::internal(std::string("Error calling publish on broker: ") + failure.what());
     }
     return toResult(ResultCode::Success);
   });
+}
+
+// Triggers and alarms reach the engine only through components that take their topics; the
+// GEMHost project has none, so a publish there would vanish while the call reported success.
+TResult publishToEngineInput(const char* function, CorvaneWrapper* w, const std::string& topic,
+                             const std::string& what, const std::function<void(const std::string&)>& publish) {
+  const bool taken = corvane::front::guardValue(false, [&] { return TopicBroker::getInstance().takesWrites(topic); });
+  if (!taken) {
+    corvane::front::writeErrorLine(std::string(function) + ": " + what + " is not supported here: nothing in the " +
+                                   "running project takes \"" + topic + "\"");
+    return toResult(ResultCode::NoSuchTopic);
+  }
+  return publishFrame(function, w, topic.c_str(), publish);
 }
 
 }  // namespace
@@ -268,9 +288,10 @@ CORVANE_API TResult trigger(CorvaneWrapper* w, const char* key, const char* payl
     corvane::front::reportNullArgument("trigger", !w ? "w" : !key ? "key" : "payload");
     return toResult(ResultCode::NullObject);
   }
-  const std::string topic = w->topicPrefix() + "/ceids/" + corvane::common::javaLowerCase(text(key)) + "/trigger";
-  return publishFrame("trigger", w, topic.c_str(),
-                      [&](const std::string& t) { TopicBroker::getInstance().publish(t, text(payload)); });
+  const std::string event = corvane::common::javaLowerCase(text(key));
+  const std::string topic = w->topicPrefix() + "/ceids/" + event + "/trigger";
+  return publishToEngineInput("trigger", w, topic, "triggering collection event \"" + event + "\"",
+                              [&](const std::string& t) { TopicBroker::getInstance().publish(t, text(payload)); });
 }
 
 CORVANE_API TResult corvane_alarm(CorvaneWrapper* w, const char* key, bool set) {
@@ -278,9 +299,10 @@ CORVANE_API TResult corvane_alarm(CorvaneWrapper* w, const char* key, bool set) 
     corvane::front::reportNullArgument("corvane_alarm", w ? "key" : "w");
     return toResult(ResultCode::NullObject);
   }
-  const std::string topic = w->topicPrefix() + "/alids/" + corvane::common::javaLowerCase(text(key)) + "/set";
-  return publishFrame("corvane_alarm", w, topic.c_str(),
-                      [&](const std::string& t) { TopicBroker::getInstance().publish(t, set); });
+  const std::string alarm = corvane::common::javaLowerCase(text(key));
+  const std::string topic = w->topicPrefix() + "/alids/" + alarm + "/set";
+  return publishToEngineInput("corvane_alarm", w, topic, "setting alarm \"" + alarm + "\"",
+                              [&](const std::string& t) { TopicBroker::getInstance().publish(t, set); });
 }
 
 }  // extern "C"

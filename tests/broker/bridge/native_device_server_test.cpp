@@ -5,12 +5,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/broker/bridge/native_publish_server.h"
 #include "engine/broker/bridge/native_subscribe_server.h"
 #include "engine/broker/bridge/periodic_republisher.h"
+#include "engine/broker/topic_inputs.h"
 #include "engine/dataflow/connector.h"
+#include "engine/dataflow/dataflow_errors.h"
 #include "engine/dataflow/value_object.h"
+#include "engine/runtime/configuration/checked_settings.h"
 #include "tests/broker/bridge/bridge_test_support.h"
 #include "tests/broker/recording_listener.h"
 
@@ -115,6 +119,76 @@ TEST_F(DeviceServerTest, PeriodicPassPublishesOnlyChangedValues) {
   ASSERT_EQ(seen->deliveries().size(), 2u);
   EXPECT_EQ(seen->deliveries()[1].value->getLongValue(), 2);
   EXPECT_EQ(publisher->getLastValue()->getLongValue(), 2);
+}
+
+// A component whose "trigger" in-port is a setting that takes numbers from 128 up.
+class RangedComponent : public test_support::RecordingComponent, public runtime::CheckedSettings {
+ public:
+  static std::shared_ptr<RangedComponent> create() {
+    auto component = std::make_shared<RangedComponent>();
+    component->init();
+    component->start();
+    return component;
+  }
+  RangedComponent() : RecordingComponent("Ranged") {}
+  void checkSetting(std::string_view inPort, const dataflow::ValueObjectInterface& value) const override {
+    if (inPort == "trigger" && value.getLongValue() < 128) {
+      throw dataflow::ORVOUpdateFailedException("Port " + value.getStringValue() + " is out of range",
+                                                dataflow::Connector::UPDATE_FAILED);
+    }
+  }
+};
+
+TEST_F(DeviceServerTest, AWriteASettingRefusesIsRefusedBeforeTheBrokerStoresIt) {
+  auto target = RangedComponent::create();
+  subscriber("tool/port", target);
+  try {
+    broker_.publish("Tool/Port", std::int64_t{5});
+    ADD_FAILURE() << "the refused value was taken";
+  } catch (const broker::TopicWriteRefused& refusal) {
+    EXPECT_STREQ(refusal.what(), "Port 5 is out of range");
+  }
+  EXPECT_EQ(broker_.get("tool/port")->getQuality(), dataflow::ValueObjectInterface::QUALITY_OUT_OF_SERVICE);
+  // The engine's own values are not the application's writes: they are never checked.
+  server_->publish("tool/port", text("7"));
+  EXPECT_EQ(broker_.get("tool/port")->getStringValue(), "7");
+  EXPECT_NO_THROW(broker_.publish("tool/port", std::int64_t{5020}));
+  ASSERT_TRUE(eventually([&] { return target->recorder.count("trigger") == 1; }));
+  EXPECT_EQ(target->recorder.values("trigger")[0]->getLongValue(), 5020);
+}
+
+TEST_F(DeviceServerTest, RefusedWritesInBetweenLoseNoneOfTheGoodOnesNorTheirOrder) {
+  auto target = RangedComponent::create();
+  subscriber("tool/port", target);
+  constexpr int kGood = 500;
+  int refused = 0;
+  for (int i = 0; i < kGood; ++i) {
+    broker_.publish("tool/port", std::int64_t{1000 + i});
+    try {
+      broker_.publish("tool/port", std::int64_t{i % 128});
+    } catch (const broker::TopicWriteRefused&) {
+      ++refused;
+    }
+  }
+  EXPECT_EQ(refused, kGood);
+  ASSERT_TRUE(eventually([&] { return target->recorder.count("trigger") >= kGood; }));
+  const auto values = target->recorder.values("trigger");
+  ASSERT_EQ(values.size(), static_cast<std::size_t>(kGood));
+  for (int i = 0; i < kGood; ++i) EXPECT_EQ(values[i]->getLongValue(), 1000 + i) << i;
+}
+
+TEST_F(DeviceServerTest, TheBrokerKnowsWhichTopicsTheEngineTakes) {
+  auto target = RangedComponent::create();
+  subscriber("tool/port", target);
+  subscriber("tool/+/trigger", target);
+  EXPECT_TRUE(broker_.takesWrites("TOOL/PORT"));
+  EXPECT_TRUE(broker_.takesWrites("tool/lot/trigger"));
+  EXPECT_FALSE(broker_.takesWrites("tool/other"));
+  EXPECT_FALSE(broker_.takesWrites("tool/lot/set"));
+  server_->destroy();
+  EXPECT_FALSE(broker_.takesWrites("tool/port"));
+  // Without inputs nothing is checked either.
+  EXPECT_NO_THROW(broker_.publish("tool/port", std::int64_t{5}));
 }
 
 }  // namespace

@@ -124,6 +124,13 @@ TEST_F(ConfigurationObject, SettingsOutOfRangeFailTheWriteAndChangeNothing) {
       {"ActivePort", dataflow::LongValueObject::ofInt(0)},
       {"ActivePort", dataflow::LongValueObject::ofInt(70000)},
       {"ActivePort", std::make_shared<dataflow::LongValueObject>(std::int64_t{5'000'000'000})},
+      // Whole 64-bit values: 2^32 + 1 must not pass as port 1.
+      {"ActivePort", std::make_shared<dataflow::LongValueObject>(std::int64_t{4'294'967'297})},
+      {"ActivePort", dataflow::LongValueObject::ofInt(-1)},
+      // Below 128 a port names a serial line, which has no transport here.
+      {"ActivePort", dataflow::LongValueObject::ofInt(127)},
+      {"EquipmentHostName", std::make_shared<dataflow::StringValueObject>("")},
+      {"EquipmentHostName", std::make_shared<dataflow::StringValueObject>(" \t ")},
       {"DeviceId", dataflow::LongValueObject::ofInt(-1)},
       {"DeviceId", dataflow::LongValueObject::ofInt(32768)},
       {"ActiveT3", std::make_shared<dataflow::DoubleValueObject>(-1.0)},
@@ -132,6 +139,8 @@ TEST_F(ConfigurationObject, SettingsOutOfRangeFailTheWriteAndChangeNothing) {
       {"BaudRate", dataflow::LongValueObject::ofInt(-9600)},
   };
   for (const auto& [inPort, value] : table) {
+    // The check made before a topic write refuses what the setter refuses.
+    EXPECT_THROW(config->checkSetting(inPort, *value), dataflow::ORVOUpdateFailedException) << inPort;
     const auto connector = dataflow::makeConnector(config, inPort);
     try {
       connector->valueChanged(std::make_shared<dataflow::ValueChangedEvent>(eventOf(value)));
@@ -148,6 +157,7 @@ TEST_F(ConfigurationObject, SettingsOutOfRangeFailTheWriteAndChangeNothing) {
                        eventOf(std::make_shared<dataflow::StringValueObject>("one")))),
                dataflow::ORVOUpdateFailedException);
   EXPECT_THROW(config->setPort(0), dataflow::ORVOUpdateFailedException);
+  EXPECT_THROW(config->setPort(127), dataflow::ORVOUpdateFailedException);
   EXPECT_THROW(config->setPort(65536), dataflow::ORVOUpdateFailedException);
   EXPECT_THROW(config->setPassiveT2(-0.5), dataflow::ORVOUpdateFailedException);
   EXPECT_EQ(controller->getActivePort(), equipment.port());
@@ -156,7 +166,30 @@ TEST_F(ConfigurationObject, SettingsOutOfRangeFailTheWriteAndChangeNothing) {
   EXPECT_EQ(controller->getActiveT5(), 1);
   EXPECT_EQ(controller->getBaudRate(), 19200);
   EXPECT_EQ(controller->getPort(), -1);
+  EXPECT_EQ(controller->getEquipmentHostName(), "127.0.0.1");
   EXPECT_EQ(controller->getWrapper(2), nullptr);
+  EXPECT_EQ(readFile(settingsFile()), fileBefore);
+}
+
+TEST_F(ConfigurationObject, TheCheckBeforeAWriteTakesValuesInRangeAndChangesNothing) {
+  const std::string fileBefore = readFile(settingsFile());
+  const std::vector<std::pair<std::string, dataflow::ValueObjectPtr>> table = {
+      {"activeport", dataflow::LongValueObject::ofInt(128)},
+      {"ActivePort", dataflow::LongValueObject::ofInt(65535)},
+      {"ActivePort", std::make_shared<dataflow::StringValueObject>("5020")},
+      {"EquipmentHostName", std::make_shared<dataflow::StringValueObject>("tool-7.fab")},
+      {"DeviceId", dataflow::LongValueObject::ofInt(0)},
+      {"Port", dataflow::LongValueObject::ofInt(-1)},
+      {"ActiveT3", std::make_shared<dataflow::DoubleValueObject>(0.0)},
+      {"PersistenceFileName", std::make_shared<dataflow::StringValueObject>("")},
+      // An in-port without a range takes anything.
+      {"NoSuchSetting", dataflow::LongValueObject::ofInt(-1)},
+  };
+  for (const auto& [inPort, value] : table) {
+    EXPECT_NO_THROW(config->checkSetting(inPort, *value)) << inPort;
+  }
+  EXPECT_EQ(controller->getActivePort(), equipment.port());
+  EXPECT_EQ(controller->getEquipmentHostName(), "127.0.0.1");
   EXPECT_EQ(readFile(settingsFile()), fileBefore);
 }
 

@@ -232,6 +232,15 @@ TEST_F(PersistentConfigTest, SavedValuesOfTheWrongTypeOrOutOfRangeAreNotApplied)
   EXPECT_EQ(controller->getT2(), 12.5);
 }
 
+TEST_F(PersistentConfigTest, ASavedBlankHostNameOrSerialPortIsNotApplied) {
+  const auto controller = projectController("127.0.0.1", equipment.port());
+  writeFile(settingsFile(), encodeXMLProperties({{"equipmentHostName", std::string()}, {"activePort", std::int32_t{5}}}));
+  embedding::EngineProperties::global().set("UsePropertiesXML", "true");
+  PersistentConfig::getPersistentConfig(tool);
+  EXPECT_EQ(controller->getEquipmentHostName(), "127.0.0.1");
+  EXPECT_EQ(controller->getActivePort(), equipment.port());
+}
+
 TEST_F(PersistentConfigTest, AnUnreadableFileLeavesTheValuesInEffectAndIsWrittenAnew) {
   const auto controller = projectController();
   const std::string truncated = projectFileFor("localhost", 6000).substr(0, kProjectFile.size() / 2);
