@@ -18,15 +18,15 @@ NotificationService::~NotificationService() { stop(); }
 
 bool NotificationService::post(std::function<void()> task) {
   {
-    const std::lock_guard lock(queue_->mutex);
-    if (queue_->stopped) return false;
-    if (queue_->tasks.size() >= capacity_) {
-      LOG4CXX_WARN(serviceLog(), name_ << ": " << capacity_ << " updates waiting, update dropped");
-      return false;
+    std::unique_lock lock(queue_->mutex);
+    // A listener that posts from the service's own thread would wait for itself.
+    if (!thread_.onThisThread()) {
+      queue_->changed.wait(lock, [&] { return queue_->stopped || queue_->tasks.size() < capacity_; });
     }
+    if (queue_->stopped) return false;
     queue_->tasks.push_back(std::move(task));
   }
-  queue_->changed.notify_one();
+  queue_->changed.notify_all();
   return true;
 }
 
@@ -51,6 +51,7 @@ void NotificationService::run(const std::shared_ptr<Queue>& queue, const std::st
       task = std::move(queue->tasks.front());
       queue->tasks.pop_front();
     }
+    queue->changed.notify_all();
     try {
       task();
     } catch (const std::exception& error) {

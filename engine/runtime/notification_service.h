@@ -1,9 +1,11 @@
 // NotificationService is one named thread that runs posted tasks in the order they were posted,
 // so listeners of one kind hear their updates in order and a slow listener delays only its own
-// kind. Its queue is bounded: an update posted while the queue is full is dropped and logged,
-// so a listener that stops keeping up never makes the receiving thread wait or memory grow.
-// Owned by the listener table that made it; any thread may post and stop, stop also from the
-// service's own thread.
+// kind. Its queue is bounded: a post while the queue is full waits until the listeners catch
+// up, so an update of something the equipment was told is received is never dropped, and a
+// listener that falls behind slows the receiving thread (and through it the equipment) down
+// instead of growing memory. A post from the service's own thread never waits. Owned by the
+// listener table that made it; any thread may post and stop, stop also from the service's own
+// thread; stop wakes a waiting post.
 #pragma once
 
 #include <condition_variable>
@@ -27,8 +29,8 @@ class NotificationService {
   NotificationService(const NotificationService&) = delete;
   NotificationService& operator=(const NotificationService&) = delete;
 
-  // False (logged) when the queue is full or the service stopped; the task is then dropped.
-  // A task that throws is logged and the next one runs.
+  // Queues the task, waiting while the queue is full; false when the service stopped (the task
+  // is then dropped). A task that throws is logged and the next one runs.
   bool post(std::function<void()> task);
   // Drops what waits and ends the thread.
   void stop();

@@ -4,7 +4,10 @@
 // instead of growing when a listener stops keeping up.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <latch>
+#include <numeric>
 #include <thread>
 
 #include "engine/runtime/gem_listeners.h"
@@ -92,23 +95,63 @@ TEST_F(Listeners, TheGlobalEventListenerRunsOnTheUpdatingThreadTheOthersOnTheEve
   EXPECT_NE(service.front(), std::this_thread::get_id());
 }
 
-TEST(NotificationService, DropsWhatComesWhileItsQueueIsFull) {
-  NotificationService service("Test Notification", 1);
+TEST(NotificationService, APostWhileTheQueueIsFullWaitsAndLosesNothing) {
+  constexpr int kPosts = 200;
+  NotificationService service("Test Notification", 2);
   std::latch release(1);
-  std::latch running(1);
   Recorded<int> ran;
   ASSERT_TRUE(service.post([&] {
-    running.count_down();
     release.wait();
     ran.add(0);
   }));
-  running.wait();
-  EXPECT_TRUE(service.post([&] { ran.add(1); }));
-  EXPECT_FALSE(service.post([&] { ran.add(2); })) << "the queue holds one waiting task";
+  // The poster fills the queue and then waits for the slow listener instead of dropping.
+  std::atomic<int> posted{0};
+  std::jthread poster([&] {
+    for (int n = 1; n <= kPosts; ++n) {
+      if (service.post([&ran, n] { ran.add(n); })) ++posted;
+    }
+  });
   release.count_down();
-  EXPECT_EQ(ran.waitFor(2), (std::vector<int>{0, 1}));
+  const auto seen = ran.waitFor(kPosts + 1);
+  poster.join();
+  std::vector<int> expected(kPosts + 1);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(posted.load(), kPosts);
   service.stop();
   EXPECT_FALSE(service.post([] {}));
+}
+
+TEST(NotificationService, ATaskPostingToItsOwnFullServiceDoesNotWaitForItself) {
+  NotificationService service("Test Notification", 1);
+  Recorded<int> ran;
+  ASSERT_TRUE(service.post([&] {
+    for (int n = 1; n <= 3; ++n) service.post([&ran, n] { ran.add(n); });
+    ran.add(0);
+  }));
+  EXPECT_EQ(ran.waitFor(4), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(NotificationService, StopWakesAPostWaitingForRoom) {
+  NotificationService service("Test Notification", 1);
+  std::latch release(1);
+  std::latch running(1);
+  ASSERT_TRUE(service.post([&] {
+    running.count_down();
+    release.wait();
+  }));
+  running.wait();
+  ASSERT_TRUE(service.post([] {}));
+  std::promise<bool> answered;
+  std::jthread poster([&] { answered.set_value(service.post([] {})); });
+  auto answer = answered.get_future();
+  EXPECT_EQ(answer.wait_for(50ms), std::future_status::timeout) << "the queue is full: the post waits";
+  // Stopping wakes the post at once, while the listener still holds the service's thread.
+  std::jthread stopper([&] { service.stop(); });
+  const bool woken = answer.wait_for(kDeadline) == std::future_status::ready;
+  release.count_down();
+  ASSERT_TRUE(woken);
+  EXPECT_FALSE(answer.get());
 }
 
 }  // namespace
