@@ -171,6 +171,11 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   void configureLocked(std::stop_token token);
   // The periodic bean, else a link test on a live session; no session clears the flag.
   void keepAlive();
+  // A start-up that failed may leave its link open with a silent equipment behind it, which no
+  // keep-alive probes while the tool is not operational: before the next start-up uses such a
+  // link, a link test (bounded by T6) must be answered, else the link is closed and the start-up
+  // connects afresh.
+  void proveIdleLink();
   void connectionEvent(const secs::SecsEvent& event);
   // Whether the source of a SECS event is that link of this controller, its session or the
   // session's connection.
