@@ -384,10 +384,14 @@ void CorvaneGEMController::keepAlive() {
     }
     const auto link = getWrapper(ACTIVE_PORT);
     const auto session = link ? link->getSessionManager() : nullptr;
-    const auto connection = session && session->isValid() ? session->getConnectionManager() : nullptr;
+    const bool configured = [&] {
+      const std::lock_guard lock(configuredMutex_);
+      return session && session == configuredSession_.lock();
+    }();
+    const auto connection = configured && session->isValid() ? session->getConnectionManager() : nullptr;
     if (!connection) {
-      // A link the host closed itself (a link test out of T6) posts no port error: the loss is
-      // told here.
+      // A link the host closed itself (a link test out of T6) posts no port error, and one that
+      // reconnected carries no start-up: the loss is told here.
       if (initializationFlag_.exchange(false)) {
         updateConnectionStatusListeners(ConnectionStates::DISCONNECTED, "Connection Closed");
       }
@@ -531,7 +535,11 @@ void CorvaneGEMController::configureLocked(std::stop_token token) {
     lastConnectFailure_.reset();
   }
   try {
-    GemStartup(*this, hostBeans_, startupSettings_).run(token);
+    GemStartup startup(*this, hostBeans_, startupSettings_);
+    if (startup.run(token)) {
+      const std::lock_guard configured(configuredMutex_);
+      configuredSession_ = startup.session();
+    }
   } catch (const std::exception& error) {
     disconnect();
     LOG4CXX_ERROR(gemLog(), "Unknown Initialization Error: " << error.what());

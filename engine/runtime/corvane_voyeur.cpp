@@ -349,9 +349,8 @@ void CorvaneVoyeur::setTimeouts() {
   link->setT7(linkTimer(activeTimer(a.t7, p.t7)));
   link->setT8(linkTimer(activeTimer(a.t8, p.t8)));
   link->setLinkTestInterval(fromSeconds(p.linkTestInterval));
-  if (auto* active = dynamic_cast<secs::hsms::HsmsActiveFront*>(link.get())) {
-    active->setRetryInterval(fromSeconds(p.activeConnectionRetryInterval));
-  }
+  auto* active = dynamic_cast<secs::hsms::HsmsActiveFront*>(link.get());
+  if (active && givesNewLinkRetryInterval()) active->setRetryInterval(fromSeconds(p.activeConnectionRetryInterval));
 }
 
 // ---- pass-through ----

@@ -38,6 +38,8 @@ class GemStartup {
   // True when the equipment was brought on line and OPERATIONAL reported; false when a step
   // failed (reported) or `token` asked to stop.
   bool run(std::stop_token token);
+  // The session the run's messages went out on; null before the first went out.
+  const std::shared_ptr<secs::SecsSession>& session() const { return session_; }
 
  private:
   // Sends `bean`, waits and judges the reply as `step` says; false after reporting a failure.

@@ -89,13 +89,13 @@ class StartupRecovery : public ::testing::Test {
   }
   // The connection in use carried a whole start-up, which began with it or followed a failed one
   // on it, and nothing came on it before its first S1F13 but the Select.
-  void expectWholeStartUpOnTheLinkInUse(const std::string& row) {
+  void expectWholeStartUpOnTheLinkInUse(const std::string& row, const std::vector<Kind>& whole = kWholeStartUp) {
     const auto current = equipment.waitForOnCurrent({1, 1});
     ASSERT_TRUE(current) << row << ": no start-up completed on the link in use";
     ASSERT_GE(current->size(), 2u) << row;
     EXPECT_EQ((*current)[0], kSelect) << row;
     EXPECT_EQ((*current)[1], (Kind{1, 13})) << row << ": the connection began in the middle of a start-up";
-    EXPECT_EQ(lastStartUp(*current), kWholeStartUp) << row;
+    EXPECT_EQ(lastStartUp(*current), whole) << row;
   }
 
   FaultyEquipment equipment;
@@ -144,8 +144,20 @@ TEST_F(StartupRecovery, OneHostLivesThroughEveryFaultAtEveryStepOfTheStartUp) {
   }
 }
 
-TEST_F(StartupRecovery, AnEquipmentSilentAfterGoingOnLineIsDroppedEachTimeAndConfiguredOnceItAnswers) {
+// Silent once on line, the equipment fails a start-up that checks its events, or lets one without
+// events report OPERATIONAL, since an unanswered enable-all-alarms is only logged; either way its
+// link must go.
+struct SilentCase {
+  const char* name;
+  const char* model;
+  std::vector<Kind> wholeStartUp;
+};
+
+class SilentEquipment : public StartupRecovery, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentEquipment, IsDroppedEachTimeAndConfiguredOnceItAnswers) {
   constexpr int kSilentConnections = 3;
+  tool->setGemHostModelJSON(GetParam().model);
   // Answers Select, S1F13 and S1F17, then nothing at all, not even link tests.
   equipment.arm(Fault::Silent, 3, kSilentConnections);
   start();
@@ -153,10 +165,15 @@ TEST_F(StartupRecovery, AnEquipmentSilentAfterGoingOnLineIsDroppedEachTimeAndCon
   for (std::size_t connection = 0; connection < kSilentConnections; ++connection) {
     EXPECT_TRUE(equipment.waitForEndOf(connection)) << "silent connection " << connection << " was kept";
   }
-  ASSERT_TRUE(operationalTimes(1));
-  expectWholeStartUpOnTheLinkInUse("after the silent connections");
+  expectWholeStartUpOnTheLinkInUse("after the silent connections", GetParam().wholeStartUp);
   EXPECT_EQ(equipment.connections().size(), kSilentConnections + 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, SilentEquipment,
+    ::testing::Values(SilentCase{"FailingStartUp", kEveryStep, kWholeStartUp},
+                      SilentCase{"OperationalStartUp", "{}", {kSelect, {1, 13}, {1, 17}, {2, 43}, {6, 23}, {5, 3}, {1, 1}}}),
+    [](const ::testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StartupRecovery, TheActiveLinkTimersReachEveryConnectionOfTheActiveLink) {
   // Set for the active link only, before it exists.
