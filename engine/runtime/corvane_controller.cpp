@@ -272,10 +272,10 @@ void CorvaneController::connect(bool /*sendingMessage*/) {
     LOG4CXX_ERROR(controllerLog(), "Passive link on port " << s.port << " not created: " << error.what());
     return;
   }
-  link->setT5(std::chrono::seconds(s.t5));
-  link->setT6(std::chrono::seconds(s.t6));
-  link->setT7(std::chrono::seconds(s.t7));
-  link->setT8(std::chrono::seconds(s.t8));
+  link->setT5(linkTimer(s.t5));
+  link->setT6(linkTimer(s.t6));
+  link->setT7(linkTimer(s.t7));
+  link->setT8(linkTimer(s.t8));
   link->setLinkTestInterval(fromSeconds(s.linkTestInterval));
   link->setT3(fromSeconds(s.t3));
   attachHandler(link);
@@ -446,10 +446,10 @@ void CorvaneController::setTimeouts() {
   if (!link) return;
   const auto s = passiveSettings();
   link->setT3(fromSeconds(s.t3));
-  link->setT5(std::chrono::seconds(s.t5));
-  link->setT6(std::chrono::seconds(s.t6));
-  link->setT7(std::chrono::seconds(s.t7));
-  link->setT8(std::chrono::seconds(s.t8));
+  link->setT5(linkTimer(s.t5));
+  link->setT6(linkTimer(s.t6));
+  link->setT7(linkTimer(s.t7));
+  link->setT8(linkTimer(s.t8));
   link->setLinkTestInterval(fromSeconds(s.linkTestInterval));
   if (auto* active = dynamic_cast<secs::hsms::HsmsActiveFront*>(link.get())) {
     active->setRetryInterval(fromSeconds(s.activeConnectionRetryInterval));

@@ -103,6 +103,10 @@ class CorvaneController : public dataflow::LifeCycle,
   void setPassiveT8(int32_t v);
   double getLinkTestInterval() const;
   void setLinkTestInterval(double seconds);
+  // T5 to T8 count in this unit, a second; tests shorten it so link time-outs pass in
+  // milliseconds. Reaches links made afterwards.
+  void setLinkTimerUnit(std::chrono::milliseconds unit) { linkTimerUnit_.store(unit); }
+  std::chrono::milliseconds linkTimer(int32_t count) const { return count * linkTimerUnit_.load(); }
   double getActiveConnectionRetryInterval() const;
   void setActiveConnectionRetryInterval(double seconds);
   bool getAllowDuplicateSECSIMessages() const;
@@ -195,6 +199,7 @@ class CorvaneController : public dataflow::LifeCycle,
   mutable std::mutex settingsMutex_;
   // Held by whoever creates, replaces or drops a link.
   mutable std::recursive_mutex connectMutex_;
+  std::atomic<std::chrono::milliseconds> linkTimerUnit_{std::chrono::seconds(1)};
   mutable std::mutex linksMutex_;
   secs::LoggerPtr logger_;
 

@@ -349,9 +349,8 @@ void CorvaneGEMController::connectionEvent(const secs::SecsEvent& event) {
   if (event.id == secs::SecsEvent::PORT_ERROR) {
     // Every link of the process posts on the one bus; another controller's link is not ours.
     if (!isSourceOf(ACTIVE_PORT, event.source) && !isSourceOf(PASSIVE_PORT, event.source)) return;
-    if (initializationFlag_.load()) {
+    if (initializationFlag_.exchange(false)) {
       updateConnectionStatusListeners(ConnectionStates::DISCONNECTED, "Connection Closed");
-      initializationFlag_.store(false);
       wakeConnectionThread();
     } else if (reportConnectFailure(event.name)) {
       updateConnectionStatusListeners(ConnectionStates::CONNECT_FAILED, event.name);
@@ -401,15 +400,38 @@ void CorvaneGEMController::keepAlive() {
     }
     const auto link = getWrapper(ACTIVE_PORT);
     const auto session = link ? link->getSessionManager() : nullptr;
-    const auto connection = session && session->isValid() ? session->getConnectionManager() : nullptr;
+    const bool configured = [&] {
+      const std::lock_guard lock(configuredMutex_);
+      return session && session == configuredSession_.lock();
+    }();
+    const auto connection = configured && session->isValid() ? session->getConnectionManager() : nullptr;
     if (!connection) {
-      initializationFlag_.store(false);
+      // A link the host closed itself (a link test out of T6) posts no port error, and one that
+      // reconnected carries no start-up: the loss is told here.
+      if (initializationFlag_.exchange(false)) {
+        updateConnectionStatusListeners(ConnectionStates::DISCONNECTED, "Connection Closed");
+      }
       return;
     }
     connection->sendControlRequest(*session, secs::hsms::SType::LINKTEST_REQ);
   } catch (const std::exception& error) {
     LOG4CXX_ERROR(gemLog(), "Keep-alive not sent: " << error.what());
   }
+}
+
+void CorvaneGEMController::proveIdleLink() {
+  const auto link = getWrapper(ACTIVE_PORT);
+  const auto session = link ? link->getSessionManager() : nullptr;
+  const auto connection = session && session->isValid() ? session->getConnectionManager() : nullptr;
+  if (!connection || !connection->isOpen()) return;
+  try {
+    const auto test = connection->sendControlRequest(*session, secs::hsms::SType::LINKTEST_REQ);
+    if (session->waitForReply(test) && test->status() == secs::TransactionStatus::NO_ERROR) return;
+  } catch (const std::exception& error) {
+    LOG4CXX_INFO(gemLog(), "Link test before the start-up failed: " << error.what());
+  }
+  LOG4CXX_INFO(gemLog(), "The equipment did not answer a link test; the link is closed");
+  connection->closeConnection();
 }
 
 bool CorvaneGEMController::dispatchUnmatched(const secs::SecsMsgPtr& message, int port) {
@@ -493,6 +515,7 @@ void CorvaneGEMController::connectionLoop(std::stop_token token) {
       if (ranGem) {
         wasOperational = initializationFlag_.load();
         if (!wasOperational) {
+          if (!isPassThroughMode()) proveIdleLink();
           configureLocked(token);
         } else if (!isPassThroughMode()) {
           keepAlive();
@@ -502,8 +525,8 @@ void CorvaneGEMController::connectionLoop(std::stop_token token) {
       const auto period = interval > 0 ? std::chrono::milliseconds(static_cast<std::int64_t>(interval * 1000))
                                        : kDefaultPeriod;
       std::unique_lock lock(configurationMutex_);
-      // A start-up that ran while its link was replaced may have concluded on the new one
-      // without configuring it.
+      // A link replaced after the start-up's last step was checked leaves the start-up concluded
+      // for an equipment that is no longer behind the link.
       if (linkReplacedDuringStartUp_.exchange(false)) initializationFlag_.store(false);
       // An operational link that was lost configures again at once.
       if (reconfigureAtOnce_.exchange(false) || (ranGem && wasOperational && !initializationFlag_.load())) continue;
@@ -528,7 +551,11 @@ void CorvaneGEMController::configureLocked(std::stop_token token) {
     lastConnectFailure_.reset();
   }
   try {
-    GemStartup(*this, hostBeans_, startupSettings_).run(token);
+    GemStartup startup(*this, hostBeans_, startupSettings_);
+    if (startup.run(token)) {
+      const std::lock_guard configured(configuredMutex_);
+      configuredSession_ = startup.session();
+    }
   } catch (const std::exception& error) {
     disconnect();
     LOG4CXX_ERROR(gemLog(), "Unknown Initialization Error: " << error.what());

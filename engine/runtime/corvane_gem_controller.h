@@ -164,14 +164,22 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   // The equipment behind a new active link has not been configured, whatever the old one was:
   // an operational tool reports DISCONNECTED "Connection Closed", and the start-up runs at once.
   void activeLinkDropped() override;
+  // The connection thread connects: a link that reconnected by itself would carry no start-up.
+  bool givesNewLinkRetryInterval() const override { return false; }
 
  private:
   class ConnectionEvents;
 
   void connectionLoop(std::stop_token token);
   void configureLocked(std::stop_token token);
-  // The periodic bean, else a link test on a live session; no session clears the flag.
+  // The periodic bean, else a link test on the configured session; a link without it (lost, or
+  // reconnected without a start-up) is no longer operational.
   void keepAlive();
+  // A start-up that failed may leave its link open with a silent equipment behind it, which no
+  // keep-alive probes while the tool is not operational: before the next start-up uses such a
+  // link, a link test (bounded by T6) must be answered, else the link is closed and the start-up
+  // connects afresh.
+  void proveIdleLink();
   void connectionEvent(const secs::SecsEvent& event);
   // Whether the source of a SECS event is that link of this controller, its session or the
   // session's connection.
@@ -215,6 +223,10 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   // one at once.
   std::atomic<bool> reconfigureAtOnce_{false};
   std::atomic<bool> linkReplacedDuringStartUp_{false};
+  // The session the last completed start-up ran on: the only one the keep-alive counts as
+  // operational.
+  std::mutex configuredMutex_;
+  std::weak_ptr<secs::SecsSession> configuredSession_;
   std::mutex connectFailureMutex_;
   std::optional<std::string> lastConnectFailure_;
   gem::GemModelChangedListeners modelChangedListeners_;

@@ -30,6 +30,10 @@ std::mutex& relayMutex() {
   return mutex;
 }
 
+// An active T5 to T8 never set (0) is the passive one: a link with a T6 or T8 of zero would time
+// out every select and every body that arrives in two reads.
+int32_t activeTimer(int32_t active, int32_t passive) { return active > 0 ? active : passive; }
+
 }  // namespace
 
 // Hands the bus's PORT_ERROR events to the voyeur, which it refers to weakly.
@@ -201,10 +205,10 @@ void CorvaneVoyeur::createActiveLink(const PassiveSettings& p, const ActiveSetti
   embedding::debugPrint(6, "at ip address " + host);
   auto link = std::make_shared<secs::hsms::HsmsActiveFront>(host, static_cast<std::uint16_t>(a.activePort),
                                                             static_cast<std::uint16_t>(p.deviceId));
-  link->setT5(std::chrono::seconds(p.t5));
-  link->setT6(std::chrono::seconds(p.t6));
-  link->setT7(std::chrono::seconds(p.t7));
-  link->setT8(std::chrono::seconds(p.t8));
+  link->setT5(linkTimer(activeTimer(a.t5, p.t5)));
+  link->setT6(linkTimer(activeTimer(a.t6, p.t6)));
+  link->setT7(linkTimer(activeTimer(a.t7, p.t7)));
+  link->setT8(linkTimer(activeTimer(a.t8, p.t8)));
   link->setLinkTestInterval(fromSeconds(p.linkTestInterval));
   if (p.gemCompliant && givesNewLinkRetryInterval()) {
     link->setRetryInterval(fromSeconds(p.activeConnectionRetryInterval));
@@ -340,14 +344,13 @@ void CorvaneVoyeur::setTimeouts() {
   const auto link = getWrapper(ACTIVE_PORT);
   if (!link) return;
   link->setT3(fromSeconds(a.t3));
-  link->setT5(std::chrono::seconds(a.t5));
-  link->setT6(std::chrono::seconds(a.t6));
-  link->setT7(std::chrono::seconds(a.t7));
-  link->setT8(std::chrono::seconds(a.t8));
+  link->setT5(linkTimer(activeTimer(a.t5, p.t5)));
+  link->setT6(linkTimer(activeTimer(a.t6, p.t6)));
+  link->setT7(linkTimer(activeTimer(a.t7, p.t7)));
+  link->setT8(linkTimer(activeTimer(a.t8, p.t8)));
   link->setLinkTestInterval(fromSeconds(p.linkTestInterval));
-  if (auto* active = dynamic_cast<secs::hsms::HsmsActiveFront*>(link.get())) {
-    active->setRetryInterval(fromSeconds(p.activeConnectionRetryInterval));
-  }
+  auto* active = dynamic_cast<secs::hsms::HsmsActiveFront*>(link.get());
+  if (active && givesNewLinkRetryInterval()) active->setRetryInterval(fromSeconds(p.activeConnectionRetryInterval));
 }
 
 // ---- pass-through ----

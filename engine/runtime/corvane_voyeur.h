@@ -77,8 +77,9 @@ class CorvaneVoyeur : public CorvaneController {
   bool dispatchUnmatched(const secs::SecsMsgPtr& message, int port) override;
   bool passThroughPreStep(const secs::SecsMsgPtr& message, int port, bool& answer) override;
   int linkOf(const secs::SecsMsg& message) const override;
-  // Whether a new active link of a controller with GEM on gets the retry interval; a GEM host
-  // controller's does not, for its connection thread retries.
+  // Whether the active link of a controller with GEM on reconnects by itself at the retry
+  // interval; a GEM host controller's does not, for its connection thread reconnects and a
+  // start-up must come with each new connection.
   virtual bool givesNewLinkRetryInterval() const { return true; }
   // The active link was closed to make way for one to another host or port (told once the
   // connect lock is released); its own closing event no longer names a link of this controller.

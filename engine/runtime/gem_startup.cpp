@@ -11,6 +11,8 @@
 #include "engine/gem/id_formats.h"
 #include "engine/runtime/corvane_gem_controller.h"
 #include "engine/runtime/item_values.h"
+#include "engine/secs/hsms/hsms_connection.h"
+#include "engine/secs/hsms/hsms_session.h"
 #include "engine/secs/secs_format_binary.h"
 #include "engine/secs/secs_format_list.h"
 #include "engine/secs/secs_msg.h"
@@ -175,9 +177,41 @@ std::optional<std::string> textItem(const ORVOMessageBean& bean, const std::stri
 
 bool holdsAny(const std::optional<std::vector<gem::GemReportVariable>>& items) { return items && !items->empty(); }
 
+// While a run lasts only its first message may connect: a later one sent over a connection of its
+// own would carry on a start-up that connection never began.
+class FirstMessageConnects {
+ public:
+  explicit FirstMessageConnects(const GemHostBeans& beans) {
+    for (const auto& bean : {beans.requestOnline, beans.disableSpooling, beans.spoolDataRequest, beans.enableAlarm,
+                             beans.enableAllAlarms, beans.disableEvents, beans.deleteReport, beans.createReports,
+                             beans.unlinkReports, beans.linkReports, beans.enableEvents, beans.enableAllEvents,
+                             beans.areYouThereFromHost}) {
+      if (!bean->getConnectOnSend()) continue;
+      bean->setConnectOnSend(false);
+      held_.push_back(bean);
+    }
+  }
+  ~FirstMessageConnects() {
+    for (const auto& bean : held_) bean->setConnectOnSend(true);
+  }
+  FirstMessageConnects(const FirstMessageConnects&) = delete;
+  FirstMessageConnects& operator=(const FirstMessageConnects&) = delete;
+
+ private:
+  std::vector<MessageBeanPtr> held_;
+};
+
+bool isOpen(const std::shared_ptr<secs::SecsSession>& session) {
+  const auto hsms = std::dynamic_pointer_cast<secs::hsms::HsmsSession>(session);
+  if (!hsms) return true;
+  const auto connection = hsms->getConnectionManager();
+  return hsms->isValid() && connection && connection->isOpen();
+}
+
 }  // namespace
 
 bool GemStartup::run(std::stop_token token) {
+  const FirstMessageConnects onlyTheFirst(beans_);
   if (!check(beans_.establishCommunications, kEstablishCommunications)) return false;
   if (!check(beans_.requestOnline, kRequestOnline)) return false;
   if (!disableSpooling(token)) return false;
@@ -199,7 +233,7 @@ bool GemStartup::check(const MessageBeanPtr& bean, const CheckedStep& step) {
     return false;
   }
   const auto status = bean->getDataSource("responseStatus")->getIntValue();
-  if (step.skipWhenNothingSent && status == MessageNotifier::CANNOT_SEND) return true;
+  if (step.skipWhenNothingSent && status == MessageNotifier::CANNOT_SEND) return onOwnLink(bean) || lostLink(step);
   if (!reply) {
     fail(step, step.noResponse, step.errorLevel);
     return false;
@@ -222,6 +256,7 @@ bool GemStartup::check(const MessageBeanPtr& bean, const CheckedStep& step) {
     fail(step, text + std::to_string(*code) + step.ackTail, step.errorLevel);
     return false;
   }
+  if (!onOwnLink(bean)) return lostLink(step);
   if (ownReply && step.ackInList) {
     controller_.setMDLN(textItem(*reply, "MDLN"));
     controller_.setSoftRev(textItem(*reply, "SOFTREV"));
@@ -229,13 +264,30 @@ bool GemStartup::check(const MessageBeanPtr& bean, const CheckedStep& step) {
   return true;
 }
 
-void GemStartup::sendIgnoringFailure(const MessageBeanPtr& bean, const char* failure) {
+bool GemStartup::sendIgnoringFailure(const MessageBeanPtr& bean, const char* failure, const CheckedStep& next) {
+  bool replied = false;
   try {
-    if (bean->sendMessageAndWait()) return;
+    replied = bean->sendMessageAndWait() != nullptr;
   } catch (const std::exception&) {
     // Logged below like a missing reply.
   }
-  LOG4CXX_INFO(startupLog(), failure);
+  if (!replied) LOG4CXX_INFO(startupLog(), failure);
+  return onOwnLink(bean) || lostLink(next);
+}
+
+bool GemStartup::onOwnLink(const MessageBeanPtr& bean) {
+  const auto sent = bean->getSecsMsg();
+  const auto session = sent ? sent->getSession() : nullptr;
+  if (!session_) {
+    session_ = session;
+    return true;
+  }
+  return (!session || session == session_) && isOpen(session_);
+}
+
+bool GemStartup::lostLink(const CheckedStep& step) {
+  fail(step, step.sendError, true);
+  return false;
 }
 
 void GemStartup::fail(const CheckedStep& step, const std::string& text, bool errorLevel) {
@@ -252,14 +304,16 @@ bool GemStartup::disableSpooling(std::stop_token token) {
     beans_.disableSpooling->sendMessage();
   } catch (const std::exception&) {
     LOG4CXX_INFO(startupLog(), "Error disabling spooling. Ignored.");
-    return true;
+    return onOwnLink(beans_.disableSpooling) || lostLink(kEnableAlarm);
   }
+  if (!onOwnLink(beans_.disableSpooling)) return lostLink(kEnableAlarm);
   if (!secs::StoppableThread::sleepFor(token, settings_.spoolingPause)) return false;
   try {
     beans_.spoolDataRequest->sendMessage();
   } catch (const std::exception&) {
     LOG4CXX_INFO(startupLog(), "Error deleting spooled data. Ignored.");
   }
+  if (!onOwnLink(beans_.spoolDataRequest)) return lostLink(kEnableAlarm);
   return secs::StoppableThread::sleepFor(token, settings_.spoolingPause);
 }
 
@@ -284,7 +338,7 @@ bool GemStartup::enableAlarms() {
     } catch (const std::exception&) {
       fail(kEnableAlarm, "Error enabling all alarms. Ignored.", true);
     }
-    return true;
+    return onOwnLink(beans_.enableAllAlarms) || lostLink(kEnableAlarm);
   }
   for (const auto& alarm : alarms) {
     beans_.enableAlarm->setItem("ALED", std::make_shared<secs::SecsFormat10>(alarm.enabled ? kAlarmOn : kAlarmOff));
@@ -300,11 +354,14 @@ bool GemStartup::configureEvents(std::stop_token token) {
     return std::pair(holdsAny(model.ceids()), holdsAny(model.rptids()));
   });
   if (!hasEvents) return true;
-  sendIgnoringFailure(beans_.disableEvents, "Error disabling events. Ignored.");
+  if (!sendIgnoringFailure(beans_.disableEvents, "Error disabling events. Ignored.",
+                           hasReports ? kCreateReports : kEnableEvents)) {
+    return false;
+  }
   if (hasReports) {
     if (!deleteReports(token)) return false;
     if (!check(beans_.createReports, kCreateReports)) return false;
-    sendIgnoringFailure(beans_.unlinkReports, "Error unlinking reports. Ignored.");
+    if (!sendIgnoringFailure(beans_.unlinkReports, "Error unlinking reports. Ignored.", kLinkReports)) return false;
     if (!check(beans_.linkReports, kLinkReports)) return false;
   }
   return check(beans_.enableEvents, kEnableEvents);
@@ -324,7 +381,7 @@ bool GemStartup::deleteReports(std::stop_token token) {
     // One transaction per report: a stop must not wait for all of them.
     if (token.stop_requested()) return false;
     beans_.deleteReport->setItem("RPTID", gem::idItem(format, rptid));
-    sendIgnoringFailure(beans_.deleteReport, "Error deleting reports. Ignored.");
+    if (!sendIgnoringFailure(beans_.deleteReport, "Error deleting reports. Ignored.", kCreateReports)) return false;
   }
   return true;
 }

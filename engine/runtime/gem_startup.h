@@ -4,14 +4,19 @@
 // equipment who it is. Each checked step judges its reply (none, a bad status, a refused or
 // undecodable acknowledge, a send error) and ends the run with the step's failure state and
 // text, which the controller's connection thread retries; the other steps log a failure and go
-// on. Made and run by the controller's connection thread while it holds the configuration lock;
-// every pause is a setting so tests need not wait for real time.
+// on. A run belongs to the connection its first message went out on: its later messages never
+// open a connection of their own, and once that connection ends the run ends with the failure
+// state of the step it was at, so OPERATIONAL always means that every step ran on the connection
+// in use. Made and run by the controller's connection thread while it holds the configuration
+// lock; every pause is a setting so tests need not wait for real time.
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <stop_token>
 
 #include "engine/runtime/gem_host_beans.h"
+#include "engine/secs/secs_session.h"
 
 namespace corvane::runtime {
 
@@ -33,13 +38,21 @@ class GemStartup {
   // True when the equipment was brought on line and OPERATIONAL reported; false when a step
   // failed (reported) or `token` asked to stop.
   bool run(std::stop_token token);
+  // The session the run's messages went out on; null before the first went out.
+  const std::shared_ptr<secs::SecsSession>& session() const { return session_; }
 
  private:
   // Sends `bean`, waits and judges the reply as `step` says; false after reporting a failure.
   bool check(const MessageBeanPtr& bean, const detail::CheckedStep& step);
   // Sends `bean` and waits without judging the reply; no reply or a send error logs `failure`.
-  void sendIgnoringFailure(const MessageBeanPtr& bean, const char* failure);
+  // False after reporting `next` when the run's connection ended.
+  bool sendIgnoringFailure(const MessageBeanPtr& bean, const char* failure, const detail::CheckedStep& next);
   void fail(const detail::CheckedStep& step, const std::string& text, bool errorLevel);
+  // Whether `bean`'s last message (if it sent one) went out on the run's connection and that
+  // connection is still open; the first message that goes out binds the run to its connection.
+  bool onOwnLink(const MessageBeanPtr& bean);
+  // Ends the run whose connection ended, with the failure of the step it could not finish.
+  bool lostLink(const detail::CheckedStep& step);
   // Both spooling messages; failures are logged and ignored.
   bool disableSpooling(std::stop_token token);
   // Each alarm of the model as it says, or all alarms at once for a model without alarms.
@@ -55,6 +68,7 @@ class GemStartup {
   CorvaneGEMController& controller_;
   const GemHostBeans& beans_;
   GemStartupSettings settings_;
+  std::shared_ptr<secs::SecsSession> session_;
 };
 
 }  // namespace corvane::runtime

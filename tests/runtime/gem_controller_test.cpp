@@ -368,17 +368,46 @@ TEST_F(GemLink, MovingTheLinkToAnotherPortConfiguresTheEquipmentThereAtOnce) {
   EXPECT_EQ(operationalAgain(states->seen.values()), 2);
 }
 
-TEST_F(GemLink, ALinkMovedDuringTheStartUpIsConfiguredFromTheStartOnceThatStartUpEnds) {
+TEST_F(GemLink, ALinkMovedDuringTheStartUpEndsItAndTheEquipmentThereGetsAWholeOneAtOnce) {
   tool->setStartupSettings({.spoolingPause = 300ms});
   startAgainst(*tool, oneVariable(), equipment.port());
   ScriptedEquipment moved;
   answerWholeStartUp(moved);
-  // The start-up pauses after switching spooling off; it goes on with the moved link.
+  // The start-up pauses after switching spooling off; the link moves meanwhile.
   ASSERT_TRUE(equipment.take(2, 43));
   tool->setActivePort(moved.port());
 
-  // The retry interval is a minute: only a start-up rerun at once begins with S1F13 there.
-  EXPECT_TRUE(moved.take(1, 13));
+  // The retry interval is a minute: only a start-up rerun at once reaches the moved link in time,
+  // and the one that was cut off sends nothing there.
+  const auto first = moved.next();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->header.function(), 13);
+  EXPECT_TRUE(states->seen.waitFor([](const State& state) {
+    return state.first == stateNumber(ConnectionStates::ENABLE_ALARMS_FAILED);
+  }));
+}
+
+TEST_F(GemLink, TheHostNameThenThePortWrittenInARowLeaveOneStartUpWhereTheyPoint) {
+  tool->setStartupSettings({.spoolingPause = 200ms});
+  startOperational(oneVariable());
+  ASSERT_TRUE(equipment.take(2, 43));
+  ScriptedEquipment moved;
+  answerWholeStartUp(moved);
+
+  // The new host name is the same equipment under another name: a start-up begins there...
+  tool->setEquipmentHostName("localhost");
+  ASSERT_TRUE(equipment.take(2, 43));
+  // ...and the port written next moves the link on while that start-up pauses.
+  tool->setActivePort(moved.port());
+
+  const auto first = moved.next();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->header.function(), 13) << "the moved link began in the middle of a start-up";
+  ASSERT_TRUE(moved.take(1, 1)) << "the start-up on the moved link did not complete";
+  EXPECT_FALSE(moved.take(1, 13, 1s)) << "the equipment was configured a second time";
+  const auto seen = states->seen.values();
+  EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const State& state) { return state.first == 0; }), 2)
+      << "OPERATIONAL once before the settings and once after";
 }
 
 std::uint16_t portNobodyListensOn() {
