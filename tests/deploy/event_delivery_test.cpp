@@ -213,6 +213,7 @@ TEST_F(EventDelivery, EveryEventReachesEveryTopicWhenTheModelIsInstalledRightAft
   EventStreamer streamer(*equipment_, kDevice);
   const auto failure = streamer.stream(1, kEvents, 8, numberedWaferReport);
   ASSERT_FALSE(failure) << *failure;
+  EXPECT_TRUE(streamer.answerUntilQuiet([] { return true; }, 300ms));
   expectEveryEventOnceInOrder(1, kEvents);
 }
 
@@ -242,10 +243,13 @@ TEST_F(EventDelivery, EveryEventReachesEveryTopicWhileTheModelIsReplacedAtRandom
   };
   EventStreamer streamer(*equipment_, kDevice);
   const auto failure = streamer.stream(1, kEvents, 8, numberedWaferReport, replaceAt);
+  ASSERT_FALSE(failure) << *failure;
+  // The last replacement configures the equipment again once the events are in.
+  EXPECT_TRUE(streamer.answerUntilQuiet(
+      [&] { return !replacing.valid() || replacing.wait_for(0s) == std::future_status::ready; }, 300ms));
   if (replacing.valid()) {
     EXPECT_EQ(replacing.get(), 0);
   }
-  ASSERT_FALSE(failure) << *failure;
   EXPECT_GT(replaced, 0);
   expectEveryEventOnceInOrder(1, kEvents);
 }

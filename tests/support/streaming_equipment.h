@@ -114,6 +114,27 @@ class EventStreamer {
     return std::nullopt;
   }
 
+  // Answers the host until `done()` holds and then nothing came for `quiet`, so a start-up that
+  // the host runs after the events ends; false when the host still talks at the deadline.
+  bool answerUntilQuiet(const std::function<bool()>& done, std::chrono::milliseconds quiet,
+                        std::chrono::milliseconds deadline = secs::hsms::test::kDeadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    Bytes frame;
+    while (std::chrono::steady_clock::now() < end) {
+      switch (equipment_.readFrame(frame, quiet)) {
+        case RawPeer::Read::Timeout:
+          if (done()) return true;
+          break;
+        case RawPeer::Read::Closed:
+          return false;
+        case RawPeer::Read::Frame:
+          answerHost(equipment_, device_, frame);
+          break;
+      }
+    }
+    return false;
+  }
+
   std::uint32_t acknowledged() const { return acknowledged_; }
 
  private:
