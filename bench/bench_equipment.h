@@ -26,6 +26,19 @@ using corvane::test::kWaferModel;
 
 using corvane::test::answerStartUp;
 
+// Whether `frame` is the S6F12 answering the event sent with `system`.
+inline bool answersEvent(const Bytes& frame, std::uint32_t system) {
+  return frame.size() >= 10 && frame[5] == 0 && (frame[2] & 0x7F) == 6 && frame[3] == 12 &&
+         secs::hsms::test::systemBytesOf(frame) == system;
+}
+
+// The counter "events_lost" beside the rate: the events sent that were not answered (or not
+// delivered); a run that lost any is a failed run, not a figure.
+inline void reportEventsLost(benchmark::State& state, std::int64_t sent, std::int64_t arrived) {
+  state.counters["events_lost"] = static_cast<double>(sent - arrived);
+  if (sent != arrived) state.SkipWithError("events were lost");
+}
+
 // CPU seconds of every thread of the process but the calling one, since construction.
 class HostCpuClock {
  public:
@@ -114,7 +127,7 @@ inline void streamEvents(benchmark::State& state, RawPeer& equipment, std::uint1
   state.SetItemsProcessed(state.iterations());
   state.counters["host_cpu_us"] = cpu.elapsedSeconds() * 1e6 / static_cast<double>(state.iterations());
   // Every event sent was answered (and, where asked, delivered): a lost one ends the run above.
-  state.counters["events_lost"] = static_cast<double>(sent - answered);
+  reportEventsLost(state, sent, answered);
 }
 
 }  // namespace corvane::bench

@@ -89,6 +89,12 @@ void BM_GemS6F11Decoded(benchmark::State& state) {
 }
 BENCHMARK(BM_GemS6F11Decoded)->Arg(1)->Arg(8)->UseRealTime();
 
+// The number after `key` in the equipment's "emit done ... acked=2000 ..." line, 0 without one.
+std::int64_t countOf(const std::string& line, const std::string& key) {
+  const auto at = line.find(key);
+  return at == std::string::npos ? 0 : std::strtoll(line.c_str() + at + key.size(), nullptr, 10);
+}
+
 // The seconds in the equipment's "emit done ... elapsed=1.994s ..." line, or nothing.
 std::optional<double> elapsedOf(const std::string& line) {
   const auto at = line.find("elapsed=");
@@ -102,6 +108,7 @@ std::optional<double> elapsedOf(const std::string& line) {
 void BM_GemS6F11FromThirdPartyEquipment(benchmark::State& state) {
   constexpr int kEvents = 2000;
   double hostCpuSeconds = 0;
+  std::int64_t acked = 0;
   for (auto _ : state) {
     test::ThirdPartyEquipment equipment(
         {"--emit-events", std::to_string(kEvents), "--rate", "0", "--window", std::to_string(state.range(0))});
@@ -120,6 +127,7 @@ void BM_GemS6F11FromThirdPartyEquipment(benchmark::State& state) {
         std::chrono::seconds(60));
     hostCpuSeconds += cpu.elapsedSeconds();
     const auto elapsed = done ? elapsedOf(*done) : std::nullopt;
+    if (done) acked += countOf(*done, " acked=");
     if (!done || !done->starts_with("emit done") ||
         done->find(" acked=" + std::to_string(kEvents)) == std::string::npos || !elapsed) {
       state.SkipWithError("the equipment's events were not all acknowledged");
@@ -128,6 +136,7 @@ void BM_GemS6F11FromThirdPartyEquipment(benchmark::State& state) {
     state.SetIterationTime(*elapsed);
   }
   state.SetItemsProcessed(state.iterations() * kEvents);
+  reportEventsLost(state, state.iterations() * kEvents, acked);
   state.counters["host_cpu_us"] = hostCpuSeconds * 1e6 / static_cast<double>(state.iterations() * kEvents);
 }
 BENCHMARK(BM_GemS6F11FromThirdPartyEquipment)

@@ -158,8 +158,7 @@ void BM_GemHostS6F11ToCallback(benchmark::State& state) {
   state.counters["callbacks/event"] =
       static_cast<double>(seen.callbacks - callbacksBefore) / static_cast<double>(state.iterations());
   // The events the application's callback never saw on the event topic.
-  state.counters["events_lost"] =
-      static_cast<double>(state.iterations()) - static_cast<double>(seen.events - eventsBefore);
+  reportEventsLost(state, state.iterations(), static_cast<std::int64_t>(seen.events - eventsBefore));
   state.counters["rss_mib"] = residentMiB();
 }
 BENCHMARK(BM_GemHostS6F11ToCallback)->Arg(1)->Arg(16)->UseRealTime();

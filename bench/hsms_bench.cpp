@@ -133,11 +133,13 @@ void BM_HsmsS6F11Acknowledged(benchmark::State& state) {
   connecting.get();
   const Bytes body = eventReportBody();
   std::uint32_t system = 100;
+  std::int64_t answered = 0;
   for (auto _ : state) {
     equipment->send(test::data(kDevice, 6, 11, true, ++system, body));
-    equipment->expectFrame();
+    if (bench::answersEvent(equipment->expectFrame(), system)) ++answered;
   }
   state.SetItemsProcessed(state.iterations());
+  bench::reportEventsLost(state, state.iterations(), answered);
   front->disconnect();
 }
 BENCHMARK(BM_HsmsS6F11Acknowledged)->UseRealTime();
@@ -146,11 +148,13 @@ void BM_RawS6F11Acknowledged(benchmark::State& state) {
   RawLink link(6, 11, {0x21, 0x01, 0x00});
   const Bytes body = eventReportBody();
   std::uint32_t system = 100;
+  std::int64_t answered = 0;
   for (auto _ : state) {
     link.client->send(test::data(kDevice, 6, 11, true, ++system, body));
-    link.client->expectFrame();
+    if (bench::answersEvent(link.client->expectFrame(), system)) ++answered;
   }
   state.SetItemsProcessed(state.iterations());
+  bench::reportEventsLost(state, state.iterations(), answered);
 }
 BENCHMARK(BM_RawS6F11Acknowledged)->UseRealTime();
 
