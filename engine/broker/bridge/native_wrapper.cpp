@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <set>
+#include <unordered_map>
 #include <variant>
 
 #include <log4cxx/logger.h>
@@ -426,14 +427,17 @@ bool NativeWrapper::isPublisherOf(const dataflow::SimpleDataSource& component,
 }
 
 std::set<std::string> NativeWrapper::keepModelTopics(const std::string& prefix, const ModelTopics& wanted) {
+  // By the name of the publisher component each topic has, as the container keys it.
+  std::unordered_map<std::string, const ModelTopics::value_type*> byPublisher;
+  for (const auto& each : wanted) byPublisher.emplace(common::javaLowerCase(each.first + "_Publish"), &each);
   std::set<std::string> kept;
   for (const std::string& name : container_->getAllNames()) {
     if (!name.starts_with(prefix)) continue;
     const auto component = container_->getInstance(name);
     if (!component) continue;
-    const auto topic = std::find_if(wanted.begin(), wanted.end(),
-                                    [&](const auto& each) { return common::equalsIgnoreCase(name, each.first + "_Publish"); });
-    if (topic != wanted.end() && isPublisherOf(*component, topic->second) && kept.insert(topic->first).second) {
+    const auto topic = byPublisher.find(common::javaLowerCase(name));
+    if (topic != byPublisher.end() && isPublisherOf(*component, topic->second->second) &&
+        kept.insert(topic->second->first).second) {
       continue;
     }
     component->stop();
