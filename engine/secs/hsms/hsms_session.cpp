@@ -186,7 +186,8 @@ void HsmsSession::setValid(bool on) {
 }
 
 void HsmsSession::stopTimer() {
-  const std::lock_guard lock(timerMutex_);
+  // Not under timerMutex_: the timer thread itself ends the session when a T6 time-out breaks the
+  // connection, while another thread closing the connection may be joining it here.
   timer_.stop();
 }
 

@@ -155,6 +155,7 @@ class HsmsSession final : public SecsSession, public std::enable_shared_from_thi
 
   std::mutex sendMutex_;
   TransactionTable open_;
+  // Makes the check and the start of the timer one step; stopping it takes no lock.
   std::mutex timerMutex_;
   StoppableThread timer_;
   DispatchExecutor primaryExecutor_;
