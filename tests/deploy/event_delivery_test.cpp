@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "corvane/corvane.h"
-#include "engine/runtime/corvane_controller.h"
+#include "tests/deploy/stop_the_project.h"
 #include "tests/support/streaming_equipment.h"
 #include "tests/support/third_party_equipment.h"
 
@@ -130,18 +130,6 @@ void onStatus(const char*, ValueObject* value) {
   free_value_object(value);
 }
 
-// Stops the project before the process ends, so none of its threads is still at work while the
-// process tears down what they use.
-class StopTheProject : public testing::Environment {
- public:
-  void TearDown() override {
-    if (const auto tool = corvane::runtime::CorvaneController::findController("GEMHost")) {
-      tool->stop();
-      tool->destroy();
-    }
-  }
-};
-[[maybe_unused]] testing::Environment* const stopTheProject = testing::AddGlobalTestEnvironment(new StopTheProject);
 
 class EventDelivery : public testing::Test {
  protected:

@@ -8,25 +8,12 @@
 
 #include "corvane/corvane.h"
 #include "engine/gem/gem_model_json.h"
-#include "engine/runtime/corvane_controller.h"
+#include "tests/deploy/stop_the_project.h"
 #include "tests/gem/gem_model_documents.h"
 
 namespace {
 
 using corvane::gem::testing::kExampleDocument;
-
-// Stops the project before the process ends, so none of its threads is still at work while the
-// process tears down what they use.
-class StopTheProject : public testing::Environment {
- public:
-  void TearDown() override {
-    if (const auto tool = corvane::runtime::CorvaneController::findController("GEMHost")) {
-      tool->stop();
-      tool->destroy();
-    }
-  }
-};
-[[maybe_unused]] testing::Environment* const stopTheProject = testing::AddGlobalTestEnvironment(new StopTheProject);
 
 // The process's instance, with the project started.
 CorvaneWrapper* startedInstance() {
