@@ -171,8 +171,9 @@ class LeafReader {
       // One value never takes more bytes than its format holds: a wider item would not read back
       // from the wire as one value, and a short text must not make an item of megabytes.
       if (*bracket_.count > Item::kElementSize) {
-        scanner_.fail(bracket_.countAt, "expected a byte length of at most " + std::to_string(Item::kElementSize) +
-                                            " for " + tagOf(code_) + ", found " + std::to_string(*bracket_.count));
+        scanner_.fail(bracket_.countAt, "expected a byte length of at most " +
+                                            std::to_string(Item::kElementSize) + " for " + tagOf(code_) +
+                                            ", found " + std::to_string(*bracket_.count));
       }
       if (values.size() != 1) {
         scanner_.fail(closing_, "expected exactly one value in <" + tagOf(code_) + " [" +
