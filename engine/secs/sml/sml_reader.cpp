@@ -35,6 +35,7 @@ std::string rangeText() {
 struct Bracket {
   std::optional<std::size_t> count;
   bool bytes = false;
+  TextPosition countAt;
 };
 
 bool isNumberFormat(FormatCode code) {
@@ -77,6 +78,7 @@ Bracket readBracket(SmlScanner& scanner, FormatCode code) {
     scanner.fail("expected ']' to close the count, found " + scanner.describeNext());
   }
   bracket.count = static_cast<std::size_t>(count.value);
+  bracket.countAt = at;
   return bracket;
 }
 
@@ -166,6 +168,13 @@ class LeafReader {
     const std::vector<Value> values = readValues<Value>(
         [this](std::string_view word, const TextPosition& at) { return parseNumber<Value>(word, at); });
     if (bracket_.bytes) {
+      // One value never takes more bytes than its format holds: a wider item would not read back
+      // from the wire as one value, and a short text must not make an item of megabytes.
+      if (*bracket_.count > Item::kElementSize) {
+        scanner_.fail(bracket_.countAt, "expected a byte length of at most " +
+                                            std::to_string(Item::kElementSize) + " for " + tagOf(code_) +
+                                            ", found " + std::to_string(*bracket_.count));
+      }
       if (values.size() != 1) {
         scanner_.fail(closing_, "expected exactly one value in <" + tagOf(code_) + " [" +
                                     std::to_string(*bracket_.count) + " bytes]>, found " +

@@ -130,6 +130,11 @@ std::vector<Malformed> malformedTexts() {
       {"ByteLengthWithTwoValues", "<I4 [2 bytes] 1 2>",
        "line 1, column 18: expected exactly one value in <I4 [2 bytes]>, found 2"},
       {"ZeroByteLength", "<I4 [0 bytes] 1>", "line 1, column 6: expected a byte length of at least 1"},
+      // A few bytes of text must not ask for an item of megabytes.
+      {"ByteLengthWiderThanTheFormat", "<U4 [16777215 bytes] 1>",
+       "line 1, column 6: expected a byte length of at most 4 for U4, found 16777215"},
+      {"ByteLengthOneOverTheFormat", "<I2 [3 bytes] 1>",
+       "line 1, column 6: expected a byte length of at most 2 for I2, found 3"},
       {"CharacterSetCodeTooLarge", "<J 70000 \"x\">",
        "line 1, column 4: expected a character-set code (0 to 65535) for J, found '70000'"},
       {"UnknownCharacterSetCode", "<J 99 \"x\">", "line 1, column 4: unknown character-set code 99 for J"},
