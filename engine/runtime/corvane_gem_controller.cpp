@@ -387,6 +387,13 @@ void CorvaneGEMController::wakeConnectionThread() {
   configurationNeeded_.notify_all();
 }
 
+std::shared_ptr<secs::hsms::HsmsSession> CorvaneGEMController::configuredActiveSession() const {
+  const auto link = getWrapper(ACTIVE_PORT);
+  const auto session = link ? link->getSessionManager() : nullptr;
+  const std::lock_guard lock(configuredMutex_);
+  return session && session == configuredSession_.lock() ? session : nullptr;
+}
+
 void CorvaneGEMController::keepAlive() {
   try {
     MessageBeanPtr periodic;
@@ -398,13 +405,8 @@ void CorvaneGEMController::keepAlive() {
       periodic->sendMessage();
       return;
     }
-    const auto link = getWrapper(ACTIVE_PORT);
-    const auto session = link ? link->getSessionManager() : nullptr;
-    const bool configured = [&] {
-      const std::lock_guard lock(configuredMutex_);
-      return session && session == configuredSession_.lock();
-    }();
-    const auto connection = configured && session->isValid() ? session->getConnectionManager() : nullptr;
+    const auto session = configuredActiveSession();
+    const auto connection = session && session->isValid() ? session->getConnectionManager() : nullptr;
     if (!connection) {
       // A link the host closed itself (a link test out of T6) posts no port error, and one that
       // reconnected carries no start-up: the loss is told here.
@@ -527,7 +529,8 @@ void CorvaneGEMController::connectionLoop(std::stop_token token) {
       std::unique_lock lock(configurationMutex_);
       // A link replaced after the start-up's last step was checked leaves the start-up concluded
       // for an equipment that is no longer behind the link.
-      if (linkReplacedDuringStartUp_.exchange(false)) initializationFlag_.store(false);
+      // One that ran whole on the new link, its first message having connected it, stands.
+      if (linkReplacedDuringStartUp_.exchange(false) && !configuredActiveSession()) initializationFlag_.store(false);
       // An operational link that was lost configures again at once.
       if (reconfigureAtOnce_.exchange(false) || (ranGem && wasOperational && !initializationFlag_.load())) continue;
       const auto generation = configurationGeneration_;

@@ -175,6 +175,8 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   // The periodic bean, else a link test on the configured session; a link without it (lost, or
   // reconnected without a start-up) is no longer operational.
   void keepAlive();
+  // The active link's session when the last start-up that completed ran on it, else null.
+  std::shared_ptr<secs::hsms::HsmsSession> configuredActiveSession() const;
   // A start-up that failed may leave its link open with a silent equipment behind it, which no
   // keep-alive probes while the tool is not operational: before the next start-up uses such a
   // link, a link test (bounded by T6) must be answered, else the link is closed and the start-up
@@ -225,7 +227,7 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   std::atomic<bool> linkReplacedDuringStartUp_{false};
   // The session the last completed start-up ran on: the only one the keep-alive counts as
   // operational.
-  std::mutex configuredMutex_;
+  mutable std::mutex configuredMutex_;
   std::weak_ptr<secs::SecsSession> configuredSession_;
   std::mutex connectFailureMutex_;
   std::optional<std::string> lastConnectFailure_;
