@@ -64,10 +64,11 @@ bool isListOfPairs(const SecsFormatPtr& item) {
   return true;
 }
 
-// Whether the body reads as items; one that does not is answered as illegal data.
+// Whether the body reads as items and, for a message of the catalogue, fits its structure (or a
+// fallback); one that does not is answered as illegal data rather than as an unknown function.
 bool readable(SecsMsg& message) {
   try {
-    message.getDataFormats();
+    message.getData();
     return true;
   } catch (const SecsException&) {
     return false;
