@@ -264,7 +264,7 @@ TEST_F(GemReports, EveryMultiBlockInquiryIsGrantedOnlyWhatTheMessageLimitAccepts
   // 1024 bytes in all: a body of 1014 bytes and its header fit, one more byte does not.
   struct Limit {
     Limit() { secs::hsms::HsmsSettings::instance().setMaxMessageLength(1024); }
-    ~Limit() { secs::hsms::HsmsSettings::instance().setMaxMessageLength(secs::hsms::HsmsSettings::kNoLengthLimit); }
+    ~Limit() { secs::hsms::HsmsSettings::instance().setMaxMessageLength(secs::hsms::HsmsSettings::kDefaultMaxMessageLength); }
   } limit;
   startOperational(reportModel());
   struct Case {
