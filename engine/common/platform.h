@@ -23,6 +23,12 @@ void ensurePrivateDirectory(const std::filesystem::path& dir);
 // the last component. Throws std::runtime_error with the system's reason on failure.
 void writeFileNoFollow(const std::filesystem::path& file, std::string_view content);
 
+// Makes every block of a mebibyte or more come straight from the system and go straight back
+// when freed. Otherwise the allocator, having seen one large block freed, serves later large
+// blocks from its heaps and keeps their pages: one large message would raise the process's
+// size for good. Idempotent.
+void returnLargeBlocksToTheSystem();
+
 // Names the calling thread for debuggers and system tools; the name is cut to what the
 // system allows.
 void setCurrentThreadName(std::string_view name);

@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +70,14 @@ void setCurrentThreadName(std::string_view name) {
   char buffer[16] = {};
   std::memcpy(buffer, name.data(), std::min(name.size(), sizeof buffer - 1));
   ::pthread_setname_np(::pthread_self(), buffer);
+}
+
+void returnLargeBlocksToTheSystem() {
+#if defined(__GLIBC__)
+  // A fixed threshold also ends the allocator's habit of raising it after each large free.
+  static const bool set = ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024) == 1;
+  (void)set;
+#endif
 }
 
 }  // namespace corvane::platform

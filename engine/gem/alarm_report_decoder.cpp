@@ -31,7 +31,8 @@ ReadAlarm readAlarm(secs::SecsMsg& message) {
   const SecsFormatPtr alcd = element(0);
   const SecsFormatPtr alid = element(1);
   const SecsFormatPtr altx = element(2);
-  if (alcd == nullptr || alcd->formatCode() != secs::FormatCode::Binary)
+  // One byte: without it there is neither a category nor a set bit to publish.
+  if (alcd == nullptr || alcd->formatCode() != secs::FormatCode::Binary || alcd->getLength() != 1)
     return {std::nullopt, detail::noMatchAt("alcd")};
   if (altx == nullptr || altx->formatCode() != secs::FormatCode::Ascii)
     return {std::nullopt, detail::noMatchAt("altx")};

@@ -5,6 +5,7 @@
 #include "engine/embedding/debug_print.h"
 #include "engine/runtime/bean_instances.h"
 #include "engine/runtime/corvane_controller.h"
+#include "engine/secs/logged_text.h"
 
 namespace corvane::runtime {
 
@@ -50,7 +51,8 @@ bool CorvaneController::processMessage(const secs::SecsMsgPtr& message, int port
   };
   LOG4CXX_INFO(dispatchLog(), name << (port == ACTIVE_PORT ? " Received on Active Port" : " Received on Passive Port"));
   embedding::debugPrint(21, "CorvaneController: \"" + getControllerName() + "\".  Received Message " + name);
-  embedding::debugPrint(6, toString() + message->toString());
+  // A message's text is as large as its body: made only when it is printed, and printed cut.
+  if (embedding::debugLevel() >= 6) embedding::debugPrint(6, toString() + secs::loggedText(message->toString()));
 
   bool answer = false;
   if (passThroughPreStep(message, port, answer)) return answer;

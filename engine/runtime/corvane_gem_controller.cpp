@@ -46,10 +46,16 @@ bool isBlank(const std::string& text) {
   return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-// The reports whose acknowledgement the equipment waits for even when no decoder took them.
-bool needsAcknowledgement(const secs::SecsMsg& message) {
+// The reports whose acknowledgement the equipment waits for even when no decoder took them. One
+// whose body does not fit its structure is illegal data, which the transport answers instead.
+bool needsAcknowledgement(secs::SecsMsg& message) {
   const int function = message.getFunction();
-  return message.getReplyBit() && message.getStream() == 6 && (function == 13 || function == 1);
+  if (!message.getReplyBit() || message.getStream() != 6 || (function != 13 && function != 1)) return false;
+  try {
+    return message.getData() != nullptr;
+  } catch (const secs::SecsException&) {
+    return false;
+  }
 }
 
 }  // namespace

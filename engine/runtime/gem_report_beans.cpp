@@ -27,10 +27,15 @@ std::shared_ptr<BeanDescription> describe(std::string name, int stream, int func
   return d;
 }
 
-// An acknowledgement: the reply function with a binary code 0.
-MessageBeanPtr acknowledgement(std::string name, int stream, int function, std::string code) {
+constexpr std::uint8_t kAccepted = 0;
+// Any non-zero code says "not accepted"; the equipment is owed no more detail than that.
+constexpr std::uint8_t kNotAccepted = 1;
+
+// An acknowledgement: the reply function with a one-byte binary code.
+MessageBeanPtr acknowledgement(std::string name, int stream, int function, std::string code,
+                               std::uint8_t value = kAccepted) {
   auto d = describe(name, stream, function, false, BeanDirection::Out,
-                    ItemField::item(std::move(code), std::make_shared<secs::SecsFormat10>(std::uint8_t{0})));
+                    ItemField::item(std::move(code), std::make_shared<secs::SecsFormat10>(value)));
   return makeDescribedBean(std::move(name), std::move(d));
 }
 
@@ -44,6 +49,32 @@ MessageBeanPtr decodingBean(std::string name, int stream, int function, bool wBi
                             MessageBeanPtr answer = nullptr) {
   return makeMessageBean<DecodingBean>(std::move(name), stream, function, wBit, std::move(decoding),
                                        std::move(answer));
+}
+
+// Whether the body fits its message's structure: a report no decoder takes but that fits was
+// read and could not be used (a zero-length or text id), one that does not fit is illegal data
+// and left to the transport's S9F7.
+bool fitsItsStructure(secs::SecsMsg& message) {
+  try {
+    return message.getData() != nullptr;
+  } catch (const secs::SecsException&) {
+    return false;
+  }
+}
+
+// Takes, last of all, a report that fits its structure and that no decoder could use: it is
+// answered with `refusal` and publishes nothing.
+MessageBeanPtr refusingBean(std::string name, int stream, int function, MessageBeanPtr refusal) {
+  return decodingBean(std::move(name), stream, function, true,
+                      {[](secs::SecsMsg& message, bool) { return fitsItsStructure(message); },
+                       [](secs::SecsMsg& message) {
+                         if (!fitsItsStructure(message)) return false;
+                         LOG4CXX_INFO(log4cxx::Logger::getLogger("ORVOMessageBean"),
+                                      "S" << message.getStream() << "F" << message.getFunction()
+                                          << " not accepted: no decoder can use its items");
+                         return true;
+                       }},
+                      std::move(refusal));
 }
 
 }  // namespace
@@ -140,16 +171,24 @@ GemReportBeans GemReportBeans::make(gem::GemHostModelHolder& model, gem::ReportS
       decodingBean("IndividualReportData", 6, 20, false, decodingOf(gem::IndividualReportDecoder(model, sink)));
   beans.selectedEquipmentStatusData = decodingBean("SelectedEquipmentStatusData", 1, 4, false,
                                                    decodingOf(gem::StatusVariableDecoder(model, sink)));
+  beans.unusableAlarm =
+      refusingBean("UnusableAlarm", 5, 1, acknowledgement("AlarmRefusal", 5, 2, "ACKC5", kNotAccepted));
+  beans.unusableEventMessage =
+      refusingBean("UnusableEventMessage", 6, 11, acknowledgement("EventMessageRefusal", 6, 12, "ACKC6", kNotAccepted));
+  beans.unusableTraceData =
+      refusingBean("UnusableTraceData", 6, 1, acknowledgement("TraceDataRefusal", 6, 2, "ACKC6", kNotAccepted));
   return beans;
 }
 
 CorvaneController::BeanList GemReportBeans::list() const {
-  return {traceInitializationSend, alarm, eventMessage, traceData, eventMinimumMessage, eventReportRequest,
-          eventReportData, individualReportData, selectedEquipmentStatusData};
+  // The refusing beans come last: they take only what every decoder before them left.
+  return {traceInitializationSend, alarm,           eventMessage,         traceData,
+          eventMinimumMessage,     eventReportRequest, eventReportData,   individualReportData,
+          selectedEquipmentStatusData, unusableAlarm, unusableEventMessage, unusableTraceData};
 }
 
 CorvaneController::BeanList GemReportBeans::autoResponses() const {
-  return {alarm, eventMessage, traceData, eventMinimumMessage};
+  return {alarm, eventMessage, traceData, eventMinimumMessage, unusableAlarm, unusableEventMessage, unusableTraceData};
 }
 
 }  // namespace corvane::runtime

@@ -95,6 +95,11 @@ struct GemReportBeans {
   MessageBeanPtr eventReportData;              // S6F16
   MessageBeanPtr individualReportData;         // S6F20
   MessageBeanPtr selectedEquipmentStatusData;  // S1F4
+  // S5F1, S6F11 and S6F1 that fit their structure but that no decoder could use, answered
+  // with a non-zero ACKC5 or ACKC6 and publishing nothing.
+  MessageBeanPtr unusableAlarm;
+  MessageBeanPtr unusableEventMessage;
+  MessageBeanPtr unusableTraceData;
 
   static GemReportBeans make(gem::GemHostModelHolder& model, gem::ReportSink& sink);
   // In the order the controller lists them.

@@ -41,6 +41,15 @@ bool SecsSettings::applyProperty(std::string_view key, std::string_view value) {
     applyPrecision(f8LogPrecision_, key, value);
   } else if (key == "secs.f4logprecision") {
     applyPrecision(f4LogPrecision_, key, value);
+  } else if (key == "secs.maxloggedtext") {
+    constexpr std::int64_t kLargestKilobytes = 1024 * 1024;
+    if (const auto kilobytes = detail::parseDecimalInteger(detail::trim(value), 0, kLargestKilobytes)) {
+      maxLoggedText_ = static_cast<std::size_t>(*kilobytes) * 1024;
+    } else {
+      LOG4CXX_ERROR(log4cxx::Logger::getLogger("SecsSettings"),
+                    "Could not parse " << std::string(key) << " value \"" << std::string(value) << "\", keeping "
+                                       << maxLoggedText_.load() / 1024 << " kilobytes");
+    }
   } else if (key == "secsmsg.allowbrokenmessages") {
     const std::string_view trimmed = detail::trim(value);
     const char first =
@@ -61,6 +70,7 @@ void SecsSettings::reset() noexcept {
   allowBrokenMessages_ = false;
   legacyCompatibility_ = false;
   maxListDepth_ = kDefaultMaxListDepth;
+  maxLoggedText_ = kDefaultMaxLoggedText;
 }
 
 }  // namespace corvane::secs

@@ -1,5 +1,6 @@
 // The process-wide settings of the item layer: the JSON flag of lists, the precisions of float
-// text forms, broken-message tolerance, legacy compatibility mode and the list nesting limit.
+// text forms, broken-message tolerance, legacy compatibility mode, the list nesting limit and
+// the length past which a logged text (a message, a published value) is cut.
 // They are set at start-up or by configuration and read by every thread; each value is atomic,
 // so a change is seen whole, but settings changed together are not one transaction.
 #pragma once
@@ -14,6 +15,7 @@ class SecsSettings {
  public:
   static constexpr int kDefaultLogPrecision = 6;
   static constexpr std::size_t kDefaultMaxListDepth = 64;
+  static constexpr std::size_t kDefaultMaxLoggedText = 64 * 1024;
 
   static SecsSettings& instance();
 
@@ -33,9 +35,14 @@ class SecsSettings {
   std::size_t maxListDepth() const noexcept { return maxListDepth_; }
   void setMaxListDepth(std::size_t depth) noexcept { maxListDepth_ = depth; }
 
+  // Bytes of a text a log line carries at most.
+  std::size_t maxLoggedText() const noexcept { return maxLoggedText_; }
+  void setMaxLoggedText(std::size_t bytes) noexcept { maxLoggedText_ = bytes; }
+
   // Applies one engine property: "secs.f8logprecision", "secs.f4logprecision" (an unparsable
-  // value is logged and the precision kept) or "secsmsg.allowbrokenmessages" (on, together with
-  // legacy compatibility mode, when its trimmed first character is y or t in either case).
+  // value is logged and the precision kept), "secs.maxloggedtext" (kilobytes; likewise) or
+  // "secsmsg.allowbrokenmessages" (on, together with legacy compatibility mode, when its
+  // trimmed first character is y or t in either case).
   // Returns false for any other key.
   bool applyProperty(std::string_view key, std::string_view value);
 
@@ -51,6 +58,7 @@ class SecsSettings {
   std::atomic<bool> allowBrokenMessages_ = false;
   std::atomic<bool> legacyCompatibility_ = false;
   std::atomic<std::size_t> maxListDepth_ = kDefaultMaxListDepth;
+  std::atomic<std::size_t> maxLoggedText_ = kDefaultMaxLoggedText;
 };
 
 }  // namespace corvane::secs

@@ -204,8 +204,9 @@ TEST_F(LinkedTool, PrimariesThatNoBeanTakesAreAnsweredWithStreamNineQuotingTheir
   };
   const Case cases[] = {
       {"a message of a known stream", 10, 1, l({b(0), a("hello")}), 5},
-      {"an event report no bean decodes", 6, 11, a("not an event report"), 5},
-      {"an event report without body", 6, 11, nullptr, 5},
+      // A body that does not fit its message is illegal data, not an unknown function.
+      {"an event report no bean decodes", 6, 11, a("not an event report"), 7},
+      {"an event report without body", 6, 11, nullptr, 7},
       {"a message of an unknown stream", 99, 1, nullptr, 3},
   };
   for (const auto& c : cases) {

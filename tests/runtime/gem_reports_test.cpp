@@ -166,14 +166,16 @@ TEST_F(GemReports, ReportsNoDecoderTakesAreStillAcknowledged) {
     const char* what;
     int function;
     secs::SecsFormatPtr body;
+    std::uint8_t ackc6;
   };
-  for (const auto& [what, function, body] : std::vector<Unclaimed>{
-           {"annotated event report", 13, l({u2(1), u2(300), l({})})},
-           {"trace of a TRID the model lacks", 1, l({u4(99), u4(1), a("240305140709"), l({u4(1)})})}}) {
+  for (const auto& [what, function, body, ackc6] : std::vector<Unclaimed>{
+           {"annotated event report", 13, l({u2(1), u2(300), l({})}), 0},
+           // Read but of no use: not accepted.
+           {"trace of a TRID the model lacks", 1, l({u4(99), u4(1), a("240305140709"), l({u4(1)})}), 1}}) {
     equipment.send(6, function, true, body);
     const auto ack = equipment.take(6, function + 1);
     ASSERT_TRUE(ack) << what;
-    EXPECT_EQ(bytes(ack->body), kAccepted) << what;
+    EXPECT_EQ(bytes(ack->body), bytes(b(ackc6))) << what;
   }
 }
 
@@ -262,7 +264,7 @@ TEST_F(GemReports, EveryMultiBlockInquiryIsGrantedOnlyWhatTheMessageLimitAccepts
   // 1024 bytes in all: a body of 1014 bytes and its header fit, one more byte does not.
   struct Limit {
     Limit() { secs::hsms::HsmsSettings::instance().setMaxMessageLength(1024); }
-    ~Limit() { secs::hsms::HsmsSettings::instance().setMaxMessageLength(secs::hsms::HsmsSettings::kNoLengthLimit); }
+    ~Limit() { secs::hsms::HsmsSettings::instance().setMaxMessageLength(secs::hsms::HsmsSettings::kDefaultMaxMessageLength); }
   } limit;
   startOperational(reportModel());
   struct Case {

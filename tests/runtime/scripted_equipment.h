@@ -94,6 +94,18 @@ class ScriptedEquipment {
     return systemBytes;
   }
 
+  // Sends a primary whose body is `body` exactly as given, well formed or not; answers the
+  // header it was sent with.
+  std::array<std::uint8_t, secs::hsms::kHeaderSize> sendRaw(int stream, int function, bool wBit,
+                                                            const std::vector<std::uint8_t>& body) {
+    const std::lock_guard lock(mutex_);
+    const auto frame = secs::hsms::encodeDataMessage(1, true, wBit, stream, function, nextSystemBytes_++, body);
+    if (socket_) socket_->write(frame);
+    std::array<std::uint8_t, secs::hsms::kHeaderSize> header{};
+    std::copy_n(frame.begin() + 4, header.size(), header.begin());
+    return header;
+  }
+
   // Waits for the first received data message of `stream`/`function` not taken yet.
   std::optional<ReceivedMessage> take(int stream, int function, std::chrono::milliseconds wait = kDeadline) {
     std::unique_lock lock(mutex_);

@@ -10,6 +10,7 @@
 #include "engine/dataflow/array_value_object.h"
 #include "engine/dataflow/ntp_date.h"
 #include "engine/dataflow/string_value_object.h"
+#include "engine/secs/logged_text.h"
 
 namespace corvane::bridge {
 namespace {
@@ -40,7 +41,7 @@ class EnginePublishing {
 // For the log only: a value's text never stops its publish.
 std::string logText(const dataflow::ValueObjectInterface& value) {
   try {
-    return value.getStringValue();
+    return secs::loggedText(value.getStringValue());
   } catch (const std::exception& failure) {
     return std::string("(no text: ") + failure.what() + ")";
   }

@@ -8,6 +8,7 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/platform.h"
 #include "engine/secs/hsms/connection_registry.h"
 #include "engine/secs/hsms/frame_reader.h"
 #include "engine/secs/hsms/hsms_exceptions.h"
@@ -54,6 +55,9 @@ std::string HsmsConnection::text() const {
 }
 
 void HsmsConnection::start() {
+  // A large message and the copies made while handling it must not keep the process at its
+  // peak size once they are gone.
+  platform::returnLargeBlocksToTheSystem();
   ConnectionRegistry::instance().add(shared_from_this());
   // The read thread keeps the connection alive until it has closed it.
   readThread_.start("HSMSConnectionManager:Message Read Thread",

@@ -7,6 +7,7 @@
 
 #include "engine/secs/hsms/hsms_connection.h"
 #include "engine/secs/hsms/hsms_exceptions.h"
+#include "engine/secs/logged_text.h"
 #include "engine/secs/message_catalogue.h"
 #include "engine/secs/message_settings.h"
 #include "engine/secs/multi_block_inquiry.h"
@@ -64,10 +65,11 @@ bool isListOfPairs(const SecsFormatPtr& item) {
   return true;
 }
 
-// Whether the body reads as items; one that does not is answered as illegal data.
+// Whether the body reads as items and, for a message of the catalogue, fits its structure (or a
+// fallback); one that does not is answered as illegal data rather than as an unknown function.
 bool readable(SecsMsg& message) {
   try {
-    message.getDataFormats();
+    message.getData();
     return true;
   } catch (const SecsException&) {
     return false;
@@ -229,7 +231,7 @@ bool HsmsSession::verifyOutgoing(const SecsMsgPtr& message) {
     LOG4CXX_DEBUG(textLog(), handler->name() << (accepted ? " accepts message for sending"
                                                          : " rejects message for sending"));
     if (!accepted) {
-      LOG4CXX_INFO(textLog(), "Silently Rejecting message " << message->toString()
+      LOG4CXX_INFO(textLog(), "Silently Rejecting message " << loggedText(message->toString())
                                                              << " system handler reject.");
       return false;
     }
@@ -463,7 +465,7 @@ void HsmsSession::responseTimedout(const TransactionPtr& transaction, bool canRe
     }
     return;
   }
-  LOG4CXX_INFO(textLog(), "MSG: " << message->toString() << " timed out.  Retry? "
+  LOG4CXX_INFO(textLog(), "MSG: " << loggedText(message->toString()) << " timed out.  Retry? "
                                  << (canRetry ? "true" : "false")
                                  << " (false indicates connection closed)");
   message->setRetryAttempts(message->retryAttempts() + 1);
@@ -491,7 +493,7 @@ void HsmsSession::responseTimedout(const TransactionPtr& transaction, bool canRe
   postSecsEvent(message.get(), message->toString(), SecsEvent::T3_TIMEOUT_ERROR,
                 "Response T3 time out", message);
   transaction->clearSent();
-  LOG4CXX_INFO(textLog(), "T3 - Message Failed: " << message->toString());
+  LOG4CXX_INFO(textLog(), "T3 - Message Failed: " << loggedText(message->toString()));
 }
 
 void HsmsSession::endOpenTransactions(bool ignoreTimeouts) {
@@ -551,7 +553,7 @@ void HsmsSession::dispatch(const SecsMsgPtr& message) {
         if (named->end(TransactionStatus::S9_ERROR, message)) ended.push_back(named);
       }
     } else {
-      LOG4CXX_INFO(textLog(), "S9 message without a readable header: " << message->toString());
+      LOG4CXX_INFO(textLog(), "S9 message without a readable header: " << loggedText(message->toString()));
     }
   }
   if (function == 0 && !matched) {

@@ -28,7 +28,7 @@ bool HsmsSettings::applyProperty(std::string_view key, std::string_view value) {
 }
 
 void HsmsSettings::reset() noexcept {
-  maxMessageLength_ = kNoLengthLimit;
+  maxMessageLength_ = kDefaultMaxMessageLength;
   defaultSelectResponse_ = 0;
   allIDsValid_ = false;
   simulation_ = false;

@@ -13,13 +13,16 @@ namespace corvane::secs::hsms {
 class HsmsSettings {
  public:
   static constexpr std::uint32_t kNoLengthLimit = 2'147'483'647;
+  // Four times the largest single item: room for any real message, while a peer that announces
+  // gigabytes is refused before the host tries to hold them.
+  static constexpr std::uint32_t kDefaultMaxMessageLength = 64 * 1024 * 1024;
 
   static HsmsSettings& instance();
 
   std::uint32_t maxMessageLength() const noexcept { return maxMessageLength_; }
   void setMaxMessageLength(std::uint32_t bytes) noexcept { maxMessageLength_ = bytes; }
-  // Applies "secs.maxmessagelength" (kilobytes); a value that is not an integer is reported
-  // on standard output and the limit kept. False for any other key.
+  // Applies "secs.maxmessagelength" (kilobytes, up to kNoLengthLimit); a value that is not an
+  // integer is reported on standard output and the limit kept. False for any other key.
   bool applyProperty(std::string_view key, std::string_view value);
 
   // Non-zero: every session answers Select.req with this status.
@@ -37,7 +40,7 @@ class HsmsSettings {
  private:
   HsmsSettings() = default;
 
-  std::atomic<std::uint32_t> maxMessageLength_ = kNoLengthLimit;
+  std::atomic<std::uint32_t> maxMessageLength_ = kDefaultMaxMessageLength;
   std::atomic<std::uint8_t> defaultSelectResponse_ = 0;
   std::atomic<bool> allIDsValid_ = false;
   std::atomic<bool> simulation_ = false;

@@ -293,6 +293,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{"HugeLengthThenStall", {0x7F, 0xFF, 0xFF, 0xF0, 0, 1, 0x86}, false,
                  HsmsSettings::kNoLengthLimit, SecsEvent::T8_TIMEOUT_ERROR},
         FaultRow{"LengthOverTheLimit", {0, 0, 0x07, 0xD0, 0, 1}, false, 1024, SecsEvent::PORT_ERROR},
+        // Unless a setting lifts it, a length of gigabytes is refused before any of it is read.
+        FaultRow{"HugeLengthOverTheDefaultLimit", {0x7F, 0xFF, 0xFF, 0xF0, 0, 1, 0x86}, false,
+                 HsmsSettings::kDefaultMaxMessageLength, SecsEvent::PORT_ERROR},
         FaultRow{"ResetInTheMiddle", {0, 0, 0, 0x20, 0, 1, 0x86, 0x0B, 0}, true,
                  HsmsSettings::kNoLengthLimit, SecsEvent::PORT_ERROR}),
     [](const auto& info) { return std::string(info.param.name); });
