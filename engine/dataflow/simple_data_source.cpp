@@ -13,6 +13,7 @@ SimpleDataSource::SimpleDataSource(std::string name)
     : DataSource(std::string(PRIMARY_OUT_PORT)), name_(std::move(name)) {
   setSendOnlyChangedValuesDefault(false);
   outputs_.push_back(Output{detail::lowerCase(PRIMARY_OUT_PORT), nullptr});
+  outputIndex_.emplace(outputs_.back().key, std::prev(outputs_.end()));
 }
 
 SimpleDataSource::~SimpleDataSource() = default;
@@ -34,6 +35,11 @@ std::shared_ptr<DataSource> SimpleDataSource::outputFor(const Output& entry) {
   return entry.output ? entry.output : shared_from_this();
 }
 
+const SimpleDataSource::Output* SimpleDataSource::findOutput(const std::string& key) const {
+  const auto found = outputIndex_.find(key);
+  return found == outputIndex_.end() ? nullptr : &*found->second;
+}
+
 void SimpleDataSource::addDataSource(const std::shared_ptr<DataSource>& output) {
   if (output.get() == this) {
     throw BadParameterException("Attempt to add self as data source \"" + getDataSourceName() + "\"");
@@ -41,13 +47,12 @@ void SimpleDataSource::addDataSource(const std::shared_ptr<DataSource>& output) 
   std::string key = detail::lowerCase(output->getDataSourceName());
   {
     std::lock_guard lock(componentMutex_);
-    bool taken = std::any_of(outputs_.begin(), outputs_.end(),
-                             [&](const Output& entry) { return entry.key == key; });
-    if (taken) {
+    if (findOutput(key)) {
       throw BadParameterException("Attempt to add a duplicate data source \"" +
                                   output->getDataSourceName() + "\"");
     }
     outputs_.push_back(Output{key, output});
+    outputIndex_.emplace(std::move(key), std::prev(outputs_.end()));
   }
   auto self = std::static_pointer_cast<SimpleDataSource>(shared_from_this());
   output->setAutoSuspend(getAutoSuspend());
@@ -58,14 +63,20 @@ void SimpleDataSource::addDataSource(const std::shared_ptr<DataSource>& output) 
 void SimpleDataSource::removeDataSource(const std::string& name) {
   std::string key = detail::lowerCase(name);
   std::lock_guard lock(componentMutex_);
-  std::erase_if(outputs_, [&](const Output& entry) { return entry.key == key; });
+  const auto found = outputIndex_.find(key);
+  if (found == outputIndex_.end()) return;
+  outputs_.erase(found->second);
+  outputIndex_.erase(found);
 }
 
 void SimpleDataSource::setPrimaryOutPortName(const std::string& name) {
   {
     std::lock_guard lock(componentMutex_);
-    for (Output& entry : outputs_) {
-      if (entry.output == nullptr) entry.key = detail::lowerCase(name);
+    for (auto entry = outputs_.begin(); entry != outputs_.end(); ++entry) {
+      if (entry->output != nullptr) continue;
+      outputIndex_.erase(entry->key);
+      entry->key = detail::lowerCase(name);
+      outputIndex_.insert_or_assign(entry->key, entry);
     }
   }
   setDataSourceName(name);
@@ -75,9 +86,7 @@ std::shared_ptr<DataSource> SimpleDataSource::getDataSource(const std::string& n
   std::string key = detail::lowerCase(name);
   {
     std::lock_guard lock(componentMutex_);
-    for (const Output& entry : outputs_) {
-      if (entry.key == key) return outputFor(entry);
-    }
+    if (const Output* entry = findOutput(key)) return outputFor(*entry);
   }
   throw BadParameterException("\"" + name + "\" is not a known data source (thrown from " +
                               getName() + ")");
@@ -86,7 +95,7 @@ std::shared_ptr<DataSource> SimpleDataSource::getDataSource(const std::string& n
 bool SimpleDataSource::hasDataSource(const std::string& name) const {
   const std::string key = detail::lowerCase(name);
   std::lock_guard lock(componentMutex_);
-  return std::any_of(outputs_.begin(), outputs_.end(), [&](const Output& entry) { return entry.key == key; });
+  return findOutput(key) != nullptr;
 }
 
 std::vector<std::shared_ptr<DataSource>> SimpleDataSource::getDataSources() {
@@ -222,7 +231,11 @@ void SimpleDataSource::destroy() {
     for (const Output& entry : outputs_) {
       if (entry.output) others.push_back(entry.output);
     }
-    std::erase_if(outputs_, [](const Output& entry) { return entry.output == nullptr; });
+    std::erase_if(outputs_, [this](const Output& entry) {
+      if (entry.output != nullptr) return false;
+      outputIndex_.erase(entry.key);
+      return true;
+    });
   }
   for (const auto& output : others) output->destroy();
 }

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <atomic>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/dataflow/data_source.h"
@@ -88,13 +90,18 @@ class SimpleDataSource : public DataSource {
   };
 
   std::shared_ptr<DataSource> outputFor(const Output& entry);
+  // The entry of a lower-case key, or null; the caller holds componentMutex_.
+  const Output* findOutput(const std::string& key) const;
   void restartTimer();
   void stopTimer();
 
   mutable std::mutex componentMutex_;
   std::string name_;
   std::weak_ptr<DataSourceContainer> container_;
-  std::vector<Output> outputs_;
+  // In the order they were added, indexed by key: a bean may hold one output per model item, so
+  // adding, finding and removing one must not walk the others.
+  std::list<Output> outputs_;
+  std::unordered_map<std::string, std::list<Output>::iterator> outputIndex_;
   std::unique_ptr<PeriodicTimer::Handle> timer_;
   std::atomic<double> timebase_{0.0};
   std::atomic<bool> destroyed_{false};

@@ -10,10 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include <atomic>
+
 #include <nlohmann/json.hpp>
 
+#include "engine/common/json_reading.h"
 #include "engine/common/topic_text.h"
 #include "engine/gem/detail/gem_model_fields.h"
+#include "engine/secs/secs_format_interface.h"
 
 namespace corvane::gem {
 namespace {
@@ -54,8 +58,8 @@ std::string shown(const Json& value) {
 Json numberIn(const Json& value, const Location& at) {
   if (value.is_number()) return value;
   if (value.is_string()) {
-    Json number = Json::parse(value.get_ref<const std::string&>(), nullptr, false);
-    if (number.is_number()) return number;
+    const auto number = common::parseJsonIfValid(value.get_ref<const std::string&>());
+    if (number && number->is_number()) return *number;
   }
   reject(at, value, "is not a number");
 }
@@ -203,20 +207,93 @@ void rejectNameCollisions(const GemHostModel& model) {
   check(model.limitids());
 }
 
+// The host finds an item by its id within its list (a report's VIDs, an event's reports, an
+// alarm), so a second item of the same id would never get a value of its own.
+void rejectIdCollisions(const GemHostModel& model) {
+  const auto check = [](const auto& list, std::string_view key) {
+    if (!list) return;
+    std::unordered_map<std::int64_t, std::size_t> seen;  // id -> index of its first item
+    seen.reserve(list->size());
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const auto& item = (*list)[i];
+      const auto [first, fresh] = seen.try_emplace(item.getId(), i);
+      if (fresh) continue;
+      const auto place = [key](std::size_t index) { return std::string(key) + "[" + std::to_string(index) + "]"; };
+      throw GemModelJsonError("Invalid GEM host model: \"" + place(i) + "\" (\"" + item.getName() +
+                              "\") has the id " + std::to_string(item.getId()) + " of \"" + place(first->second) +
+                              "\" (\"" + (*list)[first->second].getName() + "\")");
+    }
+  };
+  check(model.vids(), "vids");
+  check(model.trids(), "trids");
+  check(model.alids(), "alids");
+  check(model.ceids(), "ceids");
+  check(model.rptids(), "rptids");
+  check(model.limitids(), "limitids");
+}
+
+bool isSecsFormat(std::int32_t number) { return secs::formatCodeFromNumber(number).has_value(); }
+
+// A format number that names no SECS format would build no item, or silently another one.
+void rejectUnknownFormats(const GemHostModel& model) {
+  const auto check = [](std::string_view key, std::int32_t number) {
+    if (isSecsFormat(number)) return;
+    throw GemModelJsonError("Invalid GEM host model: \"" + std::string(key) + "\" " + std::to_string(number) +
+                            " is not a SECS format number");
+  };
+  check("ceidSecsFormat", model.getCeidSecsFormat());
+  check("vidSecsFormat", model.getVidSecsFormat());
+  check("dataIdSecsFormat", model.getDataIdSecsFormat());
+  check("alidSecsFormat", model.getAlidSecsFormat());
+  check("rptidSecsFormat", model.getRptidSecsFormat());
+  check("tridSecsFormat", model.getTridSecsFormat());
+  check("totsmpSecsFormat", model.getTotsmpSecsFormat());
+  if (!model.vids()) return;
+  const auto& vids = *model.vids();
+  for (std::size_t i = 0; i < vids.size(); ++i) {
+    const std::int32_t type = vids[i].getValueType();
+    // A variable without a type, and one characterization has not yet seen a value of, carry
+    // these two placeholders; both hold text until the equipment says otherwise.
+    if (type == kBlankValueType || type == kUnseenValueType || isSecsFormat(type)) continue;
+    throw GemModelJsonError("Invalid GEM host model: \"vids[" + std::to_string(i) + "].valueType\" (\"" +
+                            vids[i].getName() + "\") " + std::to_string(type) + " is not a SECS format number");
+  }
+}
+
 bool isBlank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// The document, refused while it is parsed when it nests too deep or holds too many items, so a
+// huge model costs no more than its text before it is refused.
+Json parseModel(std::string_view text) {
+  const std::size_t maxItems = GemModelLimits::maxItems();
+  std::size_t items = 0;
+  constexpr std::size_t kItemDepth = 2;  // the document, a list, its items
+  try {
+    return common::parseJson(text, [&](std::size_t depth) {
+      if (depth == kItemDepth && ++items > maxItems) {
+        throw GemModelJsonError("Invalid GEM host model: more than " + std::to_string(maxItems) +
+                                " items, the most a model may hold");
+      }
+    });
+  } catch (const Json::exception& failure) {
+    throw GemModelJsonError(std::string("Invalid GEM host model: ") + failure.what());
+  } catch (const common::JsonNestingError& failure) {
+    throw GemModelJsonError(std::string("Invalid GEM host model: ") + failure.what());
+  }
+}
+
+std::atomic<std::size_t>& maxItemsSetting() {
+  static std::atomic<std::size_t> items = GemModelLimits::kDefaultMaxItems;
+  return items;
 }
 
 }  // namespace
 
 GemHostModel readGemHostModelJSON(std::string_view text) {
   if (isBlank(text)) throw GemModelJsonError("Invalid GEM host model: the text is empty");
-  Json document;
-  try {
-    document = Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& failure) {
-    throw GemModelJsonError(std::string("Invalid GEM host model: ") + failure.what());
-  }
+  const Json document = parseModel(text);
   if (!document.is_object()) {
     throw GemModelJsonError("Invalid GEM host model: the document is " + shown(document) +
                             ", not an object");
@@ -224,7 +301,13 @@ GemHostModel readGemHostModelJSON(std::string_view text) {
   GemHostModel model;
   readFields(document, model, detail::kModelFields, Location{});
   rejectNameCollisions(model);
+  rejectIdCollisions(model);
+  rejectUnknownFormats(model);
   return model;
 }
+
+std::size_t GemModelLimits::maxItems() noexcept { return maxItemsSetting().load(); }
+
+void GemModelLimits::setMaxItems(std::size_t items) noexcept { maxItemsSetting().store(items); }
 
 }  // namespace corvane::gem

@@ -47,6 +47,11 @@ class GemVariable {
   std::int64_t id_ = -1;
 };
 
+// The value types that name no format but have a meaning: a variable read without one, and one
+// that characterization has not yet seen a value of. Both stand for ASCII.
+inline constexpr std::int32_t kBlankValueType = 2;
+inline constexpr std::int32_t kUnseenValueType = 99;
+
 // A status variable, data variable or equipment constant.
 class GemValueVariable final : public GemVariable {
  public:
@@ -68,7 +73,7 @@ class GemValueVariable final : public GemVariable {
 
  private:
   std::int32_t vidType_ = -1;
-  std::int32_t valueType_ = 2;
+  std::int32_t valueType_ = kBlankValueType;
   secs::SecsFormatPtr currentValue_;
 };
 

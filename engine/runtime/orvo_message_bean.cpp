@@ -1,11 +1,13 @@
 #include "engine/runtime/orvo_message_bean.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 
 #include <log4cxx/logger.h>
 
 #include "engine/common/json_text.h"
+#include "engine/common/topic_text.h"
 #include "engine/dataflow/connector.h"
 #include "engine/dataflow/dataflow_errors.h"
 #include "engine/dataflow/long_value_object.h"
@@ -159,6 +161,42 @@ std::size_t ORVOMessageBean::fieldIndex(const std::string& name) const {
   throw dataflow::BadParameterException("\"" + name + "\" is not an item of " + getClassName());
 }
 
+void ORVOMessageBean::checkFieldValue(std::size_t index, const dataflow::ValueObjectInterface& value) const {
+  if (value.getType() != dataflow::ValueObjectInterface::STRINGTYPE) return;
+  secs::FormatCode format;
+  {
+    const std::lock_guard lock(fieldsMutex_);
+    format = fields_[index]->formatCode();
+  }
+  const auto refuse = [&](const std::string& why) {
+    throw dataflow::ORVOUpdateFailedException("The text for the item \"" + fieldNodes_[index]->name + "\" of " +
+                                                  getName() + " " + why + "; the item is unchanged",
+                                              dataflow::Connector::UPDATE_FAILED);
+  };
+  // A list is written as its JSON text; a blank one holds no list at all.
+  if (format == secs::FormatCode::List && common::javaTrim(value.getStringValue()).empty()) {
+    refuse("is blank, not the JSON text of a list");
+  }
+  if (format != secs::FormatCode::Ascii) return;
+  // Text that was not UTF-8 arrives with U+FFFD in place of its bad bytes, which is no ASCII
+  // either, so it is refused here rather than sent altered.
+  const std::string text = value.getStringValue();
+  const auto outside = std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+  if (outside == text.end()) return;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(*outside);
+  refuse(std::string("is not ASCII (byte 0x") + kHex[byte >> 4] + kHex[byte & 0x0F] + " at offset " +
+         std::to_string(outside - text.begin()) + ")");
+}
+
+void ORVOMessageBean::checkSetting(std::string_view inPort, const dataflow::ValueObjectInterface& value) const {
+  const auto location = getStaticLocationFor(inPort);
+  if (!location || *location < kItemLocation || *location >= kItemLocation + static_cast<int32_t>(fieldNodes_.size())) {
+    return;
+  }
+  checkFieldValue(static_cast<std::size_t>(*location - kItemLocation), value);
+}
+
 SecsFormatPtr ORVOMessageBean::getItem(const std::string& name) const {
   const std::size_t index = fieldIndex(name);
   const std::lock_guard lock(fieldsMutex_);
@@ -211,6 +249,7 @@ void ORVOMessageBean::valueChanged(int32_t location, const dataflow::ValueChange
   const ValueObjectPtr& value = event.getValueObject();
   if (location >= kItemLocation && location < kItemLocation + count && value) {
     const auto index = static_cast<std::size_t>(location - kItemLocation);
+    checkFieldValue(index, *value);
     secs::FormatCode format;
     {
       const std::lock_guard lock(fieldsMutex_);

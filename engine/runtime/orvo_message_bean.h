@@ -23,6 +23,7 @@
 
 #include "engine/dataflow/data_source_container.h"
 #include "engine/runtime/bean_description.h"
+#include "engine/runtime/configuration/checked_settings.h"
 #include "engine/runtime/host_command_check.h"
 #include "engine/runtime/publish_bean.h"
 #include "engine/runtime/secs_defined_message.h"
@@ -34,7 +35,7 @@ class CorvaneController;
 class ORVOMessageBean;
 using MessageBeanPtr = std::shared_ptr<ORVOMessageBean>;
 
-class ORVOMessageBean : public PublishBean, public SecsDefinedMessage {
+class ORVOMessageBean : public PublishBean, public SecsDefinedMessage, public CheckedSettings {
  public:
   static constexpr int32_t ANY_CHANGE = 0;
   static constexpr int32_t RISING_EDGE = 1;
@@ -143,6 +144,10 @@ class ORVOMessageBean : public PublishBean, public SecsDefinedMessage {
   std::optional<int32_t> getStaticLocationFor(std::string_view inPortName) const override;
   void valueChanged(int32_t location, const dataflow::ValueChangedEvent& event) override;
   const dataflow::PropertyTable& getPropertyTable() const override;
+  // Refuses a text for an ASCII item field that holds a byte outside ASCII, before a topic
+  // stores it: the item would carry bytes the equipment cannot read as the text that was meant.
+  // Every other in-port takes anything here.
+  void checkSetting(std::string_view inPort, const dataflow::ValueObjectInterface& value) const override;
 
   // "{name} (S{stream}F{function})".
   std::string toString() const;
@@ -184,6 +189,8 @@ class ORVOMessageBean : public PublishBean, public SecsDefinedMessage {
   void writeStatus(int32_t status, bool fromTransaction);
   std::optional<std::vector<secs::SecsFormatPtr>> decode(const secs::SecsMsg& message, bool logInfo);
   std::size_t fieldIndex(const std::string& name) const;
+  // Throws dataflow::ORVOUpdateFailedException when `value` cannot be written into field `index`.
+  void checkFieldValue(std::size_t index, const dataflow::ValueObjectInterface& value) const;
   // Only S2F41 and S2F49 beans judge host commands.
   void applySpecialMessageRules();
   void judgeHostCommand(const secs::SecsMsgPtr& message, bool matched);

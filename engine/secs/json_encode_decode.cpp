@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "engine/common/json_reading.h"
 #include "engine/common/json_text.h"
 #include "engine/common/utf8.h"
 #include "engine/secs/secs_format.h"
@@ -110,13 +111,11 @@ struct Limits {
 // Parses without letting nesting outgrow what item reading accepts, so that no later step
 // recurses without bound.
 json parseLimited(std::string_view text, const Limits& limits) {
-  const std::size_t maxLevels = limits.maxListDepth * kJsonLevelsPerList + 2;
-  return json::parse(text, [maxLevels](int depth, json::parse_event_t, json&) {
-    if (static_cast<std::size_t>(depth) > maxLevels) {
-      throw JsonUpdateFailedException("JSON nested deeper than " + std::to_string(maxLevels) + " levels");
-    }
-    return true;
-  });
+  try {
+    return common::parseJsonWithin(text, limits.maxListDepth * kJsonLevelsPerList + 2);
+  } catch (const common::JsonNestingError& failure) {
+    throw JsonUpdateFailedException(failure.what());
+  }
 }
 
 // A "type" member as a type code. A number too large for any code is no code (an ASCII item);
@@ -242,6 +241,20 @@ SecsFormatPtr booleanItemFromText(std::string_view text) {
   return std::make_shared<SecsFormat11>(std::move(values));
 }
 
+// An ASCII item holds one byte per character below 0x80; any other byte (text that was not
+// UTF-8 reaches the engine with U+FFFD in its place) would reach the equipment as something
+// other than the text that was meant.
+std::shared_ptr<SecsFormat20> asciiItem(std::string text) {
+  const auto outside = std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+  if (outside != text.end()) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(*outside);
+    throw JsonUpdateFailedException(std::string("Text for an ASCII item is not ASCII (byte 0x") + kHex[byte >> 4] +
+                                    kHex[byte & 0x0F] + " at offset " + std::to_string(outside - text.begin()) + ")");
+  }
+  return std::make_shared<SecsFormat20>(std::move(text));
+}
+
 class Decoder {
  public:
   SecsFormatPtr item(const json& object, std::size_t depth) const {
@@ -284,7 +297,7 @@ class Decoder {
     const bool allObjects =
         std::all_of(values.begin(), values.end(), [](const json& element) { return element.is_object(); });
     for (const json& element : values) {
-      result->add(allObjects ? item(element, depth) : std::make_shared<SecsFormat20>(textOf(element)));
+      result->add(allObjects ? item(element, depth) : asciiItem(textOf(element)));
     }
     return result;
   }
@@ -309,7 +322,7 @@ class Decoder {
       case FormatCode::Ascii:
       case FormatCode::TwoByteText: break;
     }
-    return std::make_shared<SecsFormat20>(text);
+    return asciiItem(text);
   }
 
   // A list text: every failure is an update failure.

@@ -79,8 +79,10 @@ class JSONEncodeDecode {
   // for formats without an item kind).
   static SecsFormatPtr currentValue(const JsonVariable& variable);
 
-  // Throws nlohmann::json::exception when the object has neither "values" nor a string "value",
-  // JsonUpdateFailedException when a value cannot become an item of its type.
+  // The readers make items of what the application wrote. Throws nlohmann::json::exception when
+  // the object has neither "values" nor a string "value", JsonUpdateFailedException when a value
+  // cannot become an item of its type (a text for an ASCII item with a byte outside ASCII
+  // included).
   static SecsFormatPtr decodeSecsFormat(const nlohmann::json& object);
   // Throws JsonUpdateFailedException.
   static std::shared_ptr<SecsFormat00> decodeSecsFormat00(std::string_view text);

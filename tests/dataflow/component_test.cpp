@@ -51,6 +51,28 @@ TEST(Component, OutputsAreFoundByNameIgnoringCase) {
   EXPECT_EQ(component->getOutPortNames(), std::vector<std::string>{"primaryoutport"});
 }
 
+// A bean may hold one output per model item: the index behind the names must follow every
+// addition, removal and renaming, and the outputs keep the order they were added in.
+TEST(Component, ManyOutputsKeepTheirOrderThroughRemovalsAndRenaming) {
+  auto component = std::make_shared<Manipulator>("Variables");
+  constexpr int kOutputs = 1000;
+  for (int i = 0; i < kOutputs; ++i) component->addDataSource(DataSource::Writable::create("VID.v" + std::to_string(i)));
+  for (int i = 0; i < kOutputs; i += 2) component->removeDataSource("vid.V" + std::to_string(i));
+  component->removeDataSource("VID.none");
+  component->setPrimaryOutPortName("JSON");
+  std::vector<std::string> expected{"json"};
+  for (int i = 1; i < kOutputs; i += 2) expected.push_back("vid.v" + std::to_string(i));
+  EXPECT_EQ(component->getOutPortNames(), expected);
+  EXPECT_EQ(component->getDataSource("json"), component);
+  EXPECT_FALSE(component->hasDataSource("PrimaryOutPort"));
+  EXPECT_FALSE(component->hasDataSource("VID.v0"));
+  EXPECT_TRUE(component->hasDataSource("VID.V999"));
+  // A removed name can be taken again, and goes to the end.
+  component->addDataSource(DataSource::Writable::create("VID.v0"));
+  EXPECT_EQ(component->getOutPortNames().back(), "vid.v0");
+  EXPECT_EQ(component->getDataSources().size(), expected.size() + 1);
+}
+
 TEST(Component, RefusesBlankNamesAndValuesFromOutside) {
   auto component = std::make_shared<SimpleDataSource>("c");
   expectBadParameter([&] { component->setName("  "); }, "Name   is not valid.  It must contain characters.");

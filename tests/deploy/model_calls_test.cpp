@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "corvane/corvane.h"
 #include "engine/gem/gem_model_json.h"
@@ -75,6 +76,103 @@ TEST(ModelCalls, ARejectedModelKeepsTheCurrentOneAndFails) {
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Internal error: Failed to setGemHostModelJSON: ", 0), 0U);
     EXPECT_EQ(modelText(w), writerForm(kExampleDocument));
   }
+}
+
+// Each bad model the application may hand over is refused with a line that names what is
+// wrong, and the model before it stays installed.
+TEST(ModelCalls, EveryBadModelIsRefusedWithItsReasonAndTheCurrentModelStays) {
+  struct Row {
+    std::string name;
+    std::string text;
+    std::string reason;
+  };
+  CorvaneWrapper* w = startedInstance();
+  ASSERT_EQ(set_gem_model(w, std::string(kExampleDocument).c_str()), 0);
+  corvane::gem::GemModelLimits::setMaxItems(1000);
+  std::string tooMany = R"({"alids":[)";
+  for (int i = 0; i < 1001; ++i) tooMany += (i ? ",{\"id\":" : "{\"id\":") + std::to_string(i) + "}";
+  tooMany += "]}";
+  const std::vector<Row> rows = {
+      {"nested 100,000 deep", R"({"vids":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "JSON nested deeper than 64 levels"},
+      {"two variables of one id", R"({"vids":[{"name":"A","id":12},{"name":"B","id":12}]})",
+       "\"vids[1]\" (\"B\") has the id 12 of \"vids[0]\" (\"A\")"},
+      {"a value type of no format", R"({"vids":[{"name":"A","id":12,"valueType":7}]})",
+       "\"vids[0].valueType\" (\"A\") 7 is not a SECS format number"},
+      {"an id format of no format", R"({"ceidSecsFormat":99})", "\"ceidSecsFormat\" 99 is not a SECS format number"},
+      {"more items than the limit", tooMany, "more than 1000 items, the most a model may hold"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(set_gem_model(w, row.text.c_str()), 8);
+    const std::string line = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(line.rfind("Internal error: Failed to setGemHostModelJSON: ", 0), 0U) << line;
+    EXPECT_NE(line.find(row.reason), std::string::npos) << line;
+    EXPECT_EQ(modelText(w), writerForm(kExampleDocument));
+  }
+  corvane::gem::GemModelLimits::setMaxItems(corvane::gem::GemModelLimits::kDefaultMaxItems);
+}
+
+// A message topic refuses parameters its items cannot hold, and the publish says so: nothing is
+// stored, nothing is sent. A blank payload is the message's own trigger and is taken.
+TEST(ModelCalls, MessageTopicsRefuseParametersTheirItemsCannotHold) {
+  struct Row {
+    std::string name;
+    std::string payload;
+    std::string reason;
+  };
+  CorvaneWrapper* w = startedInstance();
+  const char* topic = "gemhost/hostcommand/sendmessage";
+  const std::vector<Row> rows = {
+      {"not UTF-8 for an ASCII item", R"({"Command":{"value":"PP)" "\xFF" R"(SELECT","type":20}})",
+       "Text for an ASCII item is not ASCII (byte 0xEF at offset 2)"},
+      {"not ASCII for an untyped item", R"({"Command":{"value":"caf)" "\xC3\xA9" R"("}})",
+       "Text for an ASCII item is not ASCII (byte 0xC3 at offset 3)"},
+      {"not ASCII in a list", R"({"CommandParams":{"values":[")" "\xC3\xA9" R"("]}})",
+       "Text for an ASCII item is not ASCII (byte 0xC3 at offset 0)"},
+      {"not JSON", R"({"Command":)", "the payload is not message parameters"},
+      {"nested 100,000 deep", R"({"Command":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "JSON nested deeper than"},
+  };
+  ASSERT_TRUE(topic_exists(w, topic));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(publish_string(w, topic, row.payload.c_str()), 8);
+    const std::string line = testing::internal::GetCapturedStderr();
+    EXPECT_NE(line.find("\"gemhost/hostcommand/sendmessage\" refused the value"), std::string::npos) << line;
+    EXPECT_NE(line.find(row.reason), std::string::npos) << line;
+    EXPECT_FALSE(get_topic_bool(w, topic));
+  }
+  EXPECT_EQ(publish_string(w, topic, "  "), 0);
+  EXPECT_EQ(publish_string(w, topic, R"({"Command":{"value":"START","type":20}})"), 0);
+}
+
+// Installing makes one data source and one topic per item: every item of a large model is a
+// topic once the call returns, also when it replaces another large model.
+TEST(ModelCalls, EveryItemOfALargeModelBecomesATopicAndTheReplacedOnesGo) {
+  constexpr int kVariables = 2000;
+  const auto model = [](const std::string& prefix) {
+    std::string text = R"({"vids":[)";
+    for (int i = 0; i < kVariables; ++i) {
+      text += (i ? "," : "") + std::string(R"({"valueType":54,"name":")") + prefix + std::to_string(i) +
+              R"(","id":)" + std::to_string(i) + "}";
+    }
+    return text + "]}";
+  };
+  const auto topicsOf = [&](CorvaneWrapper* w, const std::string& prefix) {
+    int present = 0;
+    for (int i = 0; i < kVariables; ++i) {
+      present += topic_exists(w, ("gemhost/variables/vid/" + prefix + std::to_string(i)).c_str()) ? 1 : 0;
+    }
+    return present;
+  };
+  CorvaneWrapper* w = startedInstance();
+  ASSERT_EQ(set_gem_model(w, model("first").c_str()), 0);
+  EXPECT_EQ(topicsOf(w, "first"), kVariables);
+  ASSERT_EQ(set_gem_model(w, model("second").c_str()), 0);
+  EXPECT_EQ(topicsOf(w, "second"), kVariables);
 }
 
 TEST(ModelCalls, CharacterizeIsAnInternalFailureThatLeavesTheLocationAlone) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 
+#include "engine/common/json_reading.h"
 #include "engine/gem/gem_model_json.h"
 #include "tests/gem/gem_model_documents.h"
 
@@ -96,8 +97,11 @@ TEST(GemModelJsonReader, AcceptedSpellingsOfValues) {
       {R"({"vids":[{"id":null,"vidType":null}]})",
        [&](auto& m) { return variable(m).getId() == -1 && variable(m).getVidType() == -1; }},
       {R"({"ceidSecsFormat":"51"})", [](auto& m) { return m.getCeidSecsFormat() == 51; }},
-      {R"({"ceidSecsFormat":2147483647})",
-       [](auto& m) { return m.getCeidSecsFormat() == 2147483647; }},
+      {R"({"tridSecsFormat":30,"totsmpSecsFormat":"52"})",
+       [](auto& m) { return m.getTridSecsFormat() == 30 && m.getTotsmpSecsFormat() == 52; }},
+      // The two placeholder value types, and every SECS format, are value types.
+      {R"({"vids":[{"name":"a","id":1,"valueType":2},{"name":"b","id":2,"valueType":99},{"name":"c","id":3,"valueType":0},{"name":"d","id":4,"valueType":22}]})",
+       [](auto& m) { return m.vids()->size() == 4 && m.vids()->at(1).getValueType() == 99; }},
       {R"({"enableAllEvents":true})", [](auto& m) { return m.isEnableAllEvents(); }},
       {R"({"enableAllEvents":"TRUE"})", [](auto& m) { return m.isEnableAllEvents(); }},
       {R"({"enableAllEvents":"yes"})", [](auto& m) { return !m.isEnableAllEvents(); }},
@@ -174,6 +178,23 @@ TEST(GemModelJsonReader, RejectedTextsNameTheirFault) {
       {R"({"ceids":[{"name":"A","variableType":"UNKNOWN"}],"rptids":[{"name":"a"}]})",
        "\"RPTID.A\" and \"RPTID.a\""},
       {R"({"alids":[{"name":"\u00c4rger"},{"name":"\u00e4rger"}]})", "the same ignoring case"},
+      {R"({"ceidSecsFormat":2147483647})", "\"ceidSecsFormat\" 2147483647 is not a SECS format number"},
+      {R"({"totsmpSecsFormat":21})", "\"totsmpSecsFormat\" 21 is not a SECS format number"},
+      {R"({"vids":[{"name":"A","id":1,"valueType":51},{"name":"B","id":2,"valueType":7}]})",
+       "\"vids[1].valueType\" (\"B\") 7 is not a SECS format number"},
+      {R"({"vids":[{"name":"A","id":12},{"name":"B","id":13},{"name":"C","id":"12"}]})",
+       "\"vids[2]\" (\"C\") has the id 12 of \"vids[0]\" (\"A\")"},
+      {R"({"alids":[{"name":"A"},{"name":"B"}]})", "\"alids[1]\" (\"B\") has the id -1 of \"alids[0]\""},
+      {R"({"ceids":[{"name":"A","id":5},{"name":"B","id":5}]})", "\"ceids[1]\" (\"B\") has the id 5"},
+      {R"({"rptids":[{"name":"A","id":5},{"name":"B","id":5}]})", "\"rptids[1]\" (\"B\") has the id 5"},
+      {R"({"trids":[{"name":"A","id":5},{"name":"B","id":5}]})", "\"trids[1]\" (\"B\") has the id 5"},
+      {R"({"limitids":[{"name":"A","id":5},{"name":"B","id":5}]})", "\"limitids[1]\" (\"B\") has the id 5"},
+      // Nesting is refused while the text is read, wherever it sits: a quoted value of that
+      // depth would overflow the stack of the error that quotes it.
+      {R"({"vids":)" + std::string(100000, '[') + std::string(100000, ']') + "}", "JSON nested deeper than 64 levels"},
+      {R"({"skip":)" + std::string(100000, '[') + std::string(100000, ']') + "}", "JSON nested deeper than 64 levels"},
+      {R"({"skip":)" + std::string(100000, '['), "JSON nested deeper than 64 levels"},
+      {R"({"vids":[{"id":")" + std::string(100000, '[') + R"("}]})", "is not a number"},
       // A long value is cut short in the error, on a character boundary.
       {R"({"vids":[{"id":")" + std::string(38, 'x') + "\xC3\xA4" + std::string(1000, 'y') + R"("}]})",
        "\"" + std::string(38, 'x') + "... is not a number"},
@@ -227,11 +248,40 @@ TEST(GemModelJsonReader, AnyMangledTextEndsInAModelOrAClearError) {
   EXPECT_GT(accepted, 0);
 }
 
-TEST(GemModelJsonReader, DeepNestingInAnUnknownKeyIsNoProblem) {
-  const std::string deep = R"({"skip":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
-  EXPECT_NO_THROW(readGemHostModelJSON(deep));
-  const std::string unclosed = R"({"skip":)" + std::string(100000, '[');
-  EXPECT_THROW(readGemHostModelJSON(unclosed), GemModelJsonError);
+TEST(GemModelJsonReader, NestingUpToTheLimitIsReadAndTheLimitIsASetting) {
+  // The document is one level, "skip" holds the rest.
+  const auto nested = [](std::size_t levels) {
+    return R"({"skip":)" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+  };
+  EXPECT_NO_THROW(readGemHostModelJSON(nested(common::JsonLimits::kDefaultMaxDepth)));
+  EXPECT_THROW(readGemHostModelJSON(nested(common::JsonLimits::kDefaultMaxDepth + 1)), GemModelJsonError);
+  common::JsonLimits::setMaxDepth(200);
+  EXPECT_NO_THROW(readGemHostModelJSON(nested(200)));
+  common::JsonLimits::setMaxDepth(3);
+  EXPECT_THROW(readGemHostModelJSON(testing::kExampleDocument), GemModelJsonError);
+  common::JsonLimits::setMaxDepth(common::JsonLimits::kDefaultMaxDepth);
+}
+
+TEST(GemModelJsonReader, AModelOfMoreItemsThanTheLimitIsRefusedWithTheReason) {
+  GemModelLimits::setMaxItems(3);
+  const std::string three = R"({"vids":[{"id":1,"name":"A"},{"id":2,"name":"B"}],"alids":[{"id":1}]})";
+  const std::string four = R"({"vids":[{"id":1,"name":"A"},{"id":2,"name":"B"}],"alids":[{"id":1}],"ceids":[{}]})";
+  EXPECT_NO_THROW(readGemHostModelJSON(three));
+  try {
+    readGemHostModelJSON(four);
+    ADD_FAILURE() << "four items were accepted";
+  } catch (const GemModelJsonError& failure) {
+    EXPECT_STREQ(failure.what(), "Invalid GEM host model: more than 3 items, the most a model may hold");
+  }
+  GemModelLimits::setMaxItems(GemModelLimits::kDefaultMaxItems);
+}
+
+TEST(GemModelJsonReader, IdsMayRepeatAcrossLists) {
+  const GemHostModel model = readGemHostModelJSON(R"({
+    "vids": [{"name": "A", "id": 7}], "ceids": [{"name": "A", "id": 7}], "rptids": [{"name": "A", "id": 7}],
+    "alids": [{"name": "A", "id": 7}], "trids": [{"name": "A", "id": 7}], "limitids": [{"name": "A", "id": 7}]})");
+  EXPECT_EQ(model.getVID(7)->getName(), "A");
+  EXPECT_EQ(model.getALID(7)->getName(), "A");
 }
 
 }  // namespace

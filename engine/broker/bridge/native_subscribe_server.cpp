@@ -67,7 +67,10 @@ void NativeSubscribeServer::messageArrived(const std::string& topic, const dataf
 }
 
 void NativeSubscribeServer::checkWrite(const dataflow::ValueObjectInterface& value) const {
-  if (getPayloadDecoder()) return;
+  if (const auto decoder = getPayloadDecoder()) {
+    decoder->check(value);
+    return;
+  }
   for (const auto& connector : getConnectors()) {
     const auto target = connector->getTarget();
     const auto* settings = dynamic_cast<const runtime::CheckedSettings*>(target.get());

@@ -43,8 +43,9 @@ class NativeSubscribeServer : public dataflow::SimpleDataSource {
   void messageArrived(const std::string& topic, const dataflow::ValueObjectPtr& raw,
                       const dataflow::ValueObjectPtr& value);
 
-  // Throws broker::TopicWriteRefused when a setting this component feeds would refuse `value`
-  // (a value that a decoder turns into something else is never a setting's value).
+  // Throws broker::TopicWriteRefused when a setting this component feeds would refuse `value`,
+  // or the payload decoder a payload it can never decode (a value that a decoder turns into
+  // something else is never a setting's value).
   void checkWrite(const dataflow::ValueObjectInterface& value) const;
 
   // Takes the value as its own and passes it on.

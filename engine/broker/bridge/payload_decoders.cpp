@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/broker/bridge/native_subscribe_server.h"
+#include "engine/broker/topic_inputs.h"
+#include "engine/common/json_reading.h"
 #include "engine/common/topic_text.h"
 #include "engine/dataflow/connector.h"
 #include "engine/dataflow/dataflow_errors.h"
@@ -65,11 +67,10 @@ std::shared_ptr<runtime::ORVOMessageBean> sendingBean(const NativeSubscribeServe
 // Trigger data written as one flat object, {"A":"1"}: each member is a data value. Nothing when
 // the text is anything else (the "values" form included, which has its own reader).
 std::optional<std::map<std::string, std::string>> flatTriggerData(const std::string& text) {
-  // The text is bounded by the payload limit, and the reader keeps nesting on the heap.
-  const nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
-  if (!object.is_object() || object.contains("values")) return std::nullopt;
+  const std::optional<nlohmann::json> object = common::parseJsonIfValid(text);
+  if (!object || !object->is_object() || object->contains("values")) return std::nullopt;
   std::map<std::string, std::string> values;
-  for (const auto& [name, value] : object.items()) {
+  for (const auto& [name, value] : object->items()) {
     if (value.is_string()) {
       values[name] = value.get<std::string>();
     } else if (value.is_number() || value.is_boolean()) {
@@ -79,6 +80,18 @@ std::optional<std::map<std::string, std::string>> flatTriggerData(const std::str
     }
   }
   return values;
+}
+
+constexpr const char* kBlankList = "blank, not the JSON text of a list";
+
+// The trimmed text of a payload that a publish hands over, refused when it is larger than the bound.
+std::string checkedText(const ValueObjectInterface& raw, std::size_t maxBytes) {
+  std::string text = raw.getStringValue();
+  if (text.size() > maxBytes) {
+    throw broker::TopicWriteRefused("the payload of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
+                                    std::to_string(maxBytes) + " bytes");
+  }
+  return std::string(common::javaTrim(text));
 }
 
 std::mutex& parameterMutex() {
@@ -96,11 +109,26 @@ ValueObjectPtr SecsFormat00PayloadDecoder::decode(const NativeSubscribeServer&, 
   }
   const std::optional<std::string> text = boundedText(*raw, maxPayloadBytes(), topic);
   if (!text) return nullptr;
+  if (text->empty()) {
+    LOG4CXX_ERROR(decoderLog(), "Payload to topic \"" << topic << "\" is " << kBlankList << "; ignored");
+    return nullptr;
+  }
   try {
     return std::make_shared<runtime::SecsFormatValueObject>(secs::JSONEncodeDecode::decodeSecsFormat00(*text));
   } catch (const std::exception& failure) {
     logRejected(topic, "a JSON list", failure);
     return nullptr;
+  }
+}
+
+void SecsFormat00PayloadDecoder::check(const ValueObjectInterface& raw) const {
+  if (!isText(raw)) throw broker::TopicWriteRefused("the payload is not a JSON text of a list");
+  const std::string text = checkedText(raw, maxPayloadBytes());
+  if (text.empty()) throw broker::TopicWriteRefused(std::string("the payload is ") + kBlankList);
+  try {
+    secs::JSONEncodeDecode::decodeSecsFormat00(text);
+  } catch (const std::exception& failure) {
+    throw broker::TopicWriteRefused(std::string("the payload is not a JSON list: ") + failure.what());
   }
 }
 
@@ -125,6 +153,18 @@ ValueObjectPtr TriggerPayloadDecoder::decode(const NativeSubscribeServer&, const
   }
   for (const auto& [name, dataValue] : data) value->setProperty(name, dataValue);
   return value;
+}
+
+void SendMessgePayloadDecoder::check(const ValueObjectInterface& raw) const {
+  if (!isText(raw)) return;
+  const std::string text = checkedText(raw, maxPayloadBytes());
+  // A blank payload sends the message with the parameters it has.
+  if (text.empty()) return;
+  try {
+    secs::JSONEncodeDecode::decodeMessage(text);
+  } catch (const std::exception& failure) {
+    throw broker::TopicWriteRefused(std::string("the payload is not message parameters: ") + failure.what());
+  }
 }
 
 ValueObjectPtr SendMessgePayloadDecoder::decode(const NativeSubscribeServer& component, const std::string& topic,

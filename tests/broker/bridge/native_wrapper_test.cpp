@@ -22,6 +22,8 @@
 #include "engine/gem/gem_host_model.h"
 #include "engine/runtime/host_id_bean.h"
 #include "engine/secs/secs_format_list.h"
+#include "engine/secs/secs_format_numeric.h"
+#include "engine/secs/secs_format_text.h"
 #include "tests/broker/bridge/bridge_test_support.h"
 #include "tests/broker/log_capture.h"
 #include "tests/broker/recording_listener.h"
@@ -245,8 +247,90 @@ INSTANTIATE_TEST_SUITE_P(Payloads, MalformedPayloads,
                                            BadPayload{"NestedMember", "{\"A\":{\"B\":\"1\"}}"},
                                            BadPayload{"WrongKind", "[1, 2]"},
                                            BadPayload{"WrongMember", "{\"values\":5}"},
+                                           BadPayload{"DeepNesting", "{\"values\":" + std::string(1000, '[') +
+                                                                         std::string(1000, ']') + "}"},
                                            BadPayload{"TooLarge", "{\"values\":[\"" + std::string(kMaxPayload, 'x') + "\"]}"}),
                          [](const auto& info) { return info.param.name; });
+
+// The application's publishes are checked before the topic stores them: what a list or message
+// topic could never decode is refused to the caller and reaches nothing.
+TEST_F(NativeWrapperTest, PublishesThatCanNeverDecodeAreRefusedToTheCaller) {
+  struct Row {
+    std::string name;
+    std::string topic;
+    std::string payload;
+    std::string reason;
+  };
+  auto component = link("CheckTool", RecordingComponent::create("Recipe", false));
+  auto bean = link("CheckTool", RecordingSendBean::create("Send"));
+  const std::vector<Row> rows = {
+      {"blank list", "checktool/recipe/list", " \t ", "the payload is blank, not the JSON text of a list"},
+      {"list of another kind", "checktool/recipe/list", "[1]", "the payload is not a JSON list"},
+      {"list text not ASCII", "checktool/recipe/list", "{\"values\":[\"\xEF\xBF\xBD\"]}",
+       "Text for an ASCII item is not ASCII (byte 0xEF at offset 0)"},
+      {"list too large", "checktool/recipe/list", "{\"values\":[\"" + std::string(kMaxPayload, 'x') + "\"]}",
+       "exceeds the limit of 4096 bytes"},
+      {"message syntax", "checktool/send/sendmessage", "{\"SVID\":", "the payload is not message parameters"},
+      {"message text not ASCII", "checktool/send/sendmessage", R"({"SVID":{"value":"caf\u00e9"}})",
+       "Text for an ASCII item is not ASCII (byte 0xC3 at offset 3)"},
+  };
+  for (const Row& row : rows) {
+    try {
+      broker().publish(row.topic, row.payload);
+      ADD_FAILURE() << row.name << " was taken";
+    } catch (const broker::TopicWriteRefused& refusal) {
+      EXPECT_NE(std::string(refusal.what()).find(row.reason), std::string::npos) << row.name << ": " << refusal.what();
+    }
+  }
+  // The good writes after them are the only ones that arrive; a blank message payload sends
+  // the message again with the parameters it last had.
+  broker().publish("checktool/recipe/list", std::string(R"({"values":["a"]})"));
+  broker().publish("checktool/send/sendmessage", std::string(R"({"SVID":{"value":"7","type":54}})"));
+  broker().publish("checktool/send/sendmessage", std::string(""));
+  ASSERT_TRUE(eventually([&] { return bean->recorder.count("sendMessage") == 2; }));
+  ASSERT_TRUE(eventually([&] { return component->recorder.count("List") == 1; }));
+  EXPECT_EQ(texts(bean->recorder.values("sendMessage")), (std::vector<std::string>{"7", "7"}));
+}
+
+// A message bean's item fields are topics too; a text its item cannot hold is refused by the
+// publish and the item keeps its value.
+TEST_F(NativeWrapperTest, ItemTopicsRefuseTextsTheirItemCannotHold) {
+  auto description = std::make_shared<runtime::BeanDescription>();
+  description->name = "Command";
+  description->stream = 2;
+  description->function = 41;
+  description->replyBit = true;
+  description->direction = runtime::BeanDirection::Out;
+  description->body = runtime::ItemField::list(
+      "Body", {runtime::ItemField::item("SVID", std::make_shared<secs::SecsFormat54>()),
+               runtime::ItemField::item("Text", std::make_shared<secs::SecsFormat20>("START")),
+               runtime::ItemField::item("Params", std::make_shared<secs::SecsFormat00>())});
+  auto bean = runtime::makeMessageBean<RecordingSendBean>("Command", std::move(description));
+  bean->init();
+  bean->start();
+  link("FieldTool", bean);
+  struct Row {
+    std::string topic;
+    std::string text;
+    std::string reason;
+  };
+  const std::vector<Row> rows = {
+      {"fieldtool/command/text", "PP\xEF\xBF\xBD", "is not ASCII (byte 0xEF at offset 2)"},
+      {"fieldtool/command/text", "caf\xC3\xA9", "is not ASCII (byte 0xC3 at offset 3)"},
+      {"fieldtool/command/params", "  ", "is blank, not the JSON text of a list"},
+  };
+  for (const Row& row : rows) {
+    try {
+      broker().publish(row.topic, row.text);
+      ADD_FAILURE() << row.topic << " took " << row.text;
+    } catch (const broker::TopicWriteRefused& refusal) {
+      EXPECT_NE(std::string(refusal.what()).find(row.reason), std::string::npos) << refusal.what();
+    }
+  }
+  EXPECT_EQ(bean->getItem("Text")->getStringValue(), "START");
+  broker().publish("fieldtool/command/text", std::string("STOP"));
+  ASSERT_TRUE(eventually([&] { return bean->getItem("Text")->getStringValue() == "STOP"; }));
+}
 
 class ModelChange : public NativeWrapperTest {
  protected:
