@@ -5,7 +5,6 @@
 // outstanding, end to end); with a wider N it keeps up to N events between sending and delivery.
 // The counter "rss_mib" is the process's resident memory at the end of the run.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +17,7 @@
 #include "bench/bench_equipment.h"
 #include "corvane/corvane.h"
 #include "tests/secs/hsms/hsms_test_support.h"
+#include "tests/support/resident_memory.h"
 
 namespace corvane::bench {
 namespace {
@@ -68,15 +68,7 @@ void onStatus(const char*, ValueObject* value) {
   free_value_object(value);
 }
 
-double residentMiB() {
-  long size = 0;
-  long pages = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &size, &pages) != 2) pages = 0;
-    std::fclose(statm);
-  }
-  return static_cast<double>(pages) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using corvane::test::residentMiB;
 
 // The project, started once per process, with the wafer model and its equipment link moved to the
 // benchmark's equipment, which answered the start-up.

@@ -5,12 +5,11 @@
 // them. The counter "topics" confirms that the last variable became a topic; "rss_mib" is the
 // process's resident memory at the end of the run.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "corvane/corvane.h"
+#include "tests/support/resident_memory.h"
 
 namespace {
 
@@ -31,15 +30,7 @@ std::string modelOf(int variables, const std::string& prefix) {
   return R"({"vids":[)" + vids + R"(],"rptids":[)" + rptids + "]}";
 }
 
-double residentMiB() {
-  long size = 0;
-  long pages = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &size, &pages) != 2) pages = 0;
-    std::fclose(statm);
-  }
-  return static_cast<double>(pages) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using corvane::test::residentMiB;
 
 CorvaneWrapper* runningProject() {
   static CorvaneWrapper* w = [] {

@@ -3,23 +3,15 @@
 // message, its text forms) holds on to a copy of it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <unistd.h>
-
 #include "tests/runtime/gem_host_fixture.h"
+#include "tests/support/resident_memory.h"
 
 namespace corvane::runtime::test {
 namespace {
 
 constexpr std::size_t kLargeText = 16'000'000;
 
-std::size_t residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0;
-  std::size_t resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
+using corvane::test::residentBytes;
 
 gem::GemHostModel reportModel() {
   gem::GemHostModel model;
