@@ -275,13 +275,15 @@ MessageType typeOf(const Row& row) {
 }
 
 const std::vector<MessageType>& table() {
-  static const std::vector<MessageType> types = [] {
-    std::vector<MessageType> result;
-    result.reserve(kRows.size());
-    for (const Row& row : kRows) result.push_back(typeOf(row));
+  // Never destroyed: a link's read thread may still look a message up while the process's exit
+  // destroys the static objects made after its handler was registered.
+  static const auto* const types = [] {
+    auto* result = new std::vector<MessageType>;
+    result->reserve(kRows.size());
+    for (const Row& row : kRows) result->push_back(typeOf(row));
     return result;
   }();
-  return types;
+  return *types;
 }
 
 }  // namespace
