@@ -140,16 +140,6 @@ class FaultyEquipment {
     }
   }
 
-  static bool readExact(secs::hsms::HsmsSocket& socket, std::uint8_t* into, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-      const auto n = socket.readSome({into + done, count - done});
-      if (n == 0) return false;
-      done += n;
-    }
-    return true;
-  }
-
   void serveConnection(secs::hsms::HsmsSocket& socket, const std::optional<Armed>& fault) {
     int step = 0;
     bool silent = false;

@@ -1,6 +1,7 @@
 // Test support for the GEM host controller's report path: a GEM tool started against a scripted
 // equipment on 127.0.0.1 that answers the whole start-up, a recorder of the connection states,
-// and a watch that a test connects to any data source to wait for the values written to it.
+// a watch that a test connects to any data source to wait for the values written to it, and
+// the core of the report tests' models.
 // The watch and the recorder are called on the library's threads and waited on from the test
 // thread, always with a deadline.
 #pragma once
@@ -89,6 +90,16 @@ class ValueWatch : public dataflow::ConnectionTarget {
 
   Recorded<dataflow::ValueObjectPtr> values;
 };
+
+// Two variables in report 200, linked to event 300: the core of the report tests' models.
+inline gem::GemHostModel eventModel() {
+  gem::GemHostModel model;
+  model.addVID("Temp", 100, 2, 54);
+  model.addVID("State", 101, 2, 20);
+  model.addReport("Report1", 200, {100, 101}, true);
+  model.addCeid("Event1", 300, {200}, true);
+  return model;
+}
 
 inline constexpr const char* kStartUp = "Start Up";
 

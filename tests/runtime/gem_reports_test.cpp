@@ -20,11 +20,7 @@ using dataflow::ValueObjectPtr;
 secs::SecsFormatPtr u2(std::uint16_t v) { return std::make_shared<secs::SecsFormat52>(v); }
 
 gem::GemHostModel reportModel() {
-  gem::GemHostModel model;
-  model.addVID("Temp", 100, 2, 54);
-  model.addVID("State", 101, 2, 20);
-  model.addReport("Report1", 200, {100, 101}, true);
-  model.addCeid("Event1", 300, {200}, true);
+  gem::GemHostModel model = eventModel();
   model.addCeid("Event2", 301, {}, true);
   model.addAlarm("DoorOpen", 5);
   model.addTRID("Trace1", 7, {100}, 300, 301, 25, 0.5);

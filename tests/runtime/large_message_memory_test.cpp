@@ -13,15 +13,6 @@ constexpr std::size_t kLargeText = 16'000'000;
 
 using corvane::test::residentBytes;
 
-gem::GemHostModel reportModel() {
-  gem::GemHostModel model;
-  model.addVID("Temp", 100, 2, 54);
-  model.addVID("State", 101, 2, 20);
-  model.addReport("Report1", 200, {100, 101}, true);
-  model.addCeid("Event1", 300, {200}, true);
-  return model;
-}
-
 secs::SecsFormatPtr event1(std::uint32_t temp, std::string state) {
   return l({u4(7), u4(300), l({l({u4(200), l({u4(temp), a(std::move(state))})})})});
 }
@@ -29,7 +20,7 @@ secs::SecsFormatPtr event1(std::uint32_t temp, std::string state) {
 class LargeMessage : public GemHostTest {};
 
 TEST_F(LargeMessage, LeavesTheResidentSizeNearItsBaselineOnceItsValuesAreReplaced) {
-  startOperational(reportModel());
+  startOperational(eventModel());
   const auto sendEvent = [&](std::string state) {
     // A 16 MB report takes a while under the sanitizers; the deadline only bounds a hang.
     constexpr auto kLargeDeadline = std::chrono::milliseconds(60'000);

@@ -13,11 +13,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 gem::GemHostModel reportModel() {
-  gem::GemHostModel model;
-  model.addVID("Temp", 100, 2, 54);
-  model.addVID("State", 101, 2, 20);
-  model.addReport("Report1", 200, {100, 101}, true);
-  model.addCeid("Event1", 300, {200}, true);
+  gem::GemHostModel model = eventModel();
   model.addAlarm("DoorOpen", 5);
   model.addTRID("Trace1", 7, {100}, 300, 300, 25, 0.5);
   return model;

@@ -47,6 +47,17 @@ struct ListenOn {
   std::uint16_t port = 0;
 };
 
+// Reads exactly `count` bytes into `into`; false when the link ended first.
+inline bool readExact(secs::hsms::HsmsSocket& socket, std::uint8_t* into, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const auto n = socket.readSome({into + done, count - done});
+    if (n == 0) return false;
+    done += n;
+  }
+  return true;
+}
+
 class ScriptedEquipment {
  public:
   // An equipment on an ephemeral port, or on a given one.
@@ -172,15 +183,6 @@ class ScriptedEquipment {
     readers_.emplace_back([this, raw] { readLoop(*raw); });
   }
 
-  bool readExact(secs::hsms::HsmsSocket& socket, std::uint8_t* into, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-      const auto n = socket.readSome({into + done, count - done});
-      if (n == 0) return false;
-      done += n;
-    }
-    return true;
-  }
 
   void readLoop(secs::hsms::HsmsSocket& socket) {
     try {
