@@ -28,7 +28,7 @@ void ListenerTable<Listener>::add(std::int64_t id, const std::shared_ptr<Listene
   const std::lock_guard lock(mutex_);
   Listeners& forId = listeners_[id];
   if (std::find(forId.begin(), forId.end(), listener) == forId.end()) forId.push_back(listener);
-  if (!service_) service_ = std::make_unique<NotificationService>(serviceName_);
+  if (!service_) service_ = std::make_shared<NotificationService>(serviceName_);
 }
 
 template <class Listener>
@@ -42,11 +42,18 @@ void ListenerTable<Listener>::remove(std::int64_t id, const Listener* listener) 
 
 template <class Listener>
 void ListenerTable<Listener>::notify(std::int64_t id, std::function<void(Listener&)> call) {
-  const std::lock_guard lock(mutex_);
-  if (!service_) return;
-  const auto found = listeners_.find(id);
-  if (found == listeners_.end()) return;
-  service_->post([listeners = found->second, call = std::move(call), name = serviceName_] {
+  std::shared_ptr<NotificationService> service;
+  Listeners listeners;
+  {
+    const std::lock_guard lock(mutex_);
+    const auto found = listeners_.find(id);
+    if (!service_ || found == listeners_.end()) return;
+    service = service_;
+    listeners = found->second;
+  }
+  // Posted outside the table's lock: a full queue makes the post wait for the listeners, which
+  // may add or remove listeners themselves.
+  service->post([listeners = std::move(listeners), call = std::move(call), name = serviceName_] {
     for (const auto& listener : listeners) guarded(name, [&] { call(*listener); });
   });
 }
@@ -54,12 +61,12 @@ void ListenerTable<Listener>::notify(std::int64_t id, std::function<void(Listene
 template <class Listener>
 void ListenerTable<Listener>::ensureService() {
   const std::lock_guard lock(mutex_);
-  if (!service_) service_ = std::make_unique<NotificationService>(serviceName_);
+  if (!service_) service_ = std::make_shared<NotificationService>(serviceName_);
 }
 
 template <class Listener>
 void ListenerTable<Listener>::stop() {
-  std::unique_ptr<NotificationService> service;
+  std::shared_ptr<NotificationService> service;
   {
     const std::lock_guard lock(mutex_);
     service = std::move(service_);

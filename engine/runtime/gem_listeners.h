@@ -76,7 +76,8 @@ class ListenerTable {
   const std::string serviceName_;
   std::mutex mutex_;
   std::map<std::int64_t, Listeners> listeners_;
-  std::unique_ptr<NotificationService> service_;
+  // Shared with the posts in flight, which run outside the lock.
+  std::shared_ptr<NotificationService> service_;
 };
 
 class GemListeners {

@@ -95,6 +95,46 @@ TEST_F(Listeners, TheGlobalEventListenerRunsOnTheUpdatingThreadTheOthersOnTheEve
   EXPECT_NE(service.front(), std::this_thread::get_id());
 }
 
+// Holds its first update until released, then adds a listener from the notification thread.
+class AddingVidLog : public VidListener {
+ public:
+  AddingVidLog(GemListeners& listeners, std::shared_ptr<VidListener> added)
+      : listeners_(listeners), added_(std::move(added)) {}
+  void vidUpdated(const gem::GemValueVariable& variable) override {
+    if (values.values().empty()) {
+      release.wait();
+      listeners_.addVidListener(101, added_);
+    }
+    values.add(variable.getCurrentValue()->getLongValue());
+  }
+  std::latch release{1};
+  Recorded<std::int64_t> values;
+
+ private:
+  GemListeners& listeners_;
+  std::shared_ptr<VidListener> added_;
+};
+
+TEST_F(Listeners, AListenerMayAddListenersWhileItsQueueIsFullAndEveryUpdateArrives) {
+  constexpr std::uint32_t kUpdates = NotificationService::kDefaultCapacity + 50;
+  const auto slow = std::make_shared<AddingVidLog>(listeners, std::make_shared<VidLog>());
+  listeners.addVidListener(100, slow);
+  // The updater fills the queue and waits for room; the listener then needs the listener table.
+  Recorded<std::uint32_t> updated;
+  std::jthread updater([&] {
+    for (std::uint32_t value = 1; value <= kUpdates; ++value) {
+      listeners.updateVidListeners(temperature(value));
+      updated.add(value);
+    }
+  });
+  // One update held by the listener and a full queue: the next update waits for room.
+  ASSERT_EQ(updated.waitFor(NotificationService::kDefaultCapacity + 1).size(), NotificationService::kDefaultCapacity + 1);
+  slow->release.count_down();
+  const auto seen = slow->values.waitFor(kUpdates);
+  ASSERT_EQ(seen.size(), kUpdates);
+  for (std::uint32_t value = 1; value <= kUpdates; ++value) EXPECT_EQ(seen[value - 1], value);
+}
+
 TEST(NotificationService, APostWhileTheQueueIsFullWaitsAndLosesNothing) {
   constexpr int kPosts = 200;
   NotificationService service("Test Notification", 2);
