@@ -151,6 +151,9 @@ class ORVOMessageBean : public PublishBean, public SecsDefinedMessage, public Ch
 
   // "{name} (S{stream}F{function})".
   std::string toString() const;
+  // The message of this bean's stream and function described for the wire log, when this bean
+  // can describe it; most beans cannot. Throws when the message cannot be read.
+  virtual std::optional<std::string> describeMessage(secs::SecsMsg& /*message*/) { return std::nullopt; }
   // "{\n" + the published fields as toJSONString(key, item) joined by ",\n" + "\n}\n"; "{}" for
   // a bean without description.
   virtual std::string toJSONString() const;

@@ -109,6 +109,11 @@ class SecsMsg : public std::enable_shared_from_this<SecsMsg> {
   void setResponseMessage(SecsMsgPtr response) { response_ = std::move(response); }
   const SecsMsgPtr& getResponseMessage() const noexcept { return response_; }
 
+  // What a bean that built the message says it asks for, in words, for the wire log; empty when
+  // no bean attached one.
+  const std::string& detailedDescription() const noexcept { return detailedDescription_; }
+  void setDetailedDescription(std::string text) { detailedDescription_ = std::move(text); }
+
   void setSession(const std::shared_ptr<SecsSession>& session);
   std::shared_ptr<SecsSession> getSession() const { return session_.lock(); }
 
@@ -155,6 +160,7 @@ class SecsMsg : public std::enable_shared_from_this<SecsMsg> {
 
   std::weak_ptr<SecsMsg> primary_;
   SecsMsgPtr response_;
+  std::string detailedDescription_;
   std::weak_ptr<SecsSession> session_;
   Clock::time_point timeStamp_{};
   int retryAttempts_ = 0;
