@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/gem/detail/decoded_text.h"
 #include "engine/gem/detail/received_items.h"
 #include "engine/gem/detail/report_publisher.h"
 #include "engine/secs/json_encode_decode.h"
@@ -205,6 +206,15 @@ EventReportMatch EventReportDecoder::check(secs::SecsMsg& message, bool log) con
   const Outcome outcome = decodeMessage(message, model_, sink_);
   if (log && !outcome.failure.empty()) LOG4CXX_INFO(beanLogger(), outcome.failure);
   return outcome.match;
+}
+
+std::optional<std::string> EventReportDecoder::describe(secs::SecsMsg& message) const {
+  const Outcome outcome = decodeMessage(message, model_, sink_);
+  if (!outcome.event) return std::nullopt;
+  const GemReportVariable& event = outcome.event->event;
+  std::string text = "Event \"" + event.getName() + "\" CEID " + std::to_string(event.getId()) + "\n";
+  for (const DecodedReport& report : outcome.event->reports) detail::appendReport(text, report, "  ");
+  return text;
 }
 
 EventPublication EventReportDecoder::publish(secs::SecsMsg& message) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/gem/gem_host_model_holder.h"
@@ -42,6 +43,8 @@ class EventReportDecoder {
   // The check: how the message would be taken. Nothing changes; when `log` is set the reason a
   // message does not decode completely is logged.
   EventReportMatch check(secs::SecsMsg& message, bool log) const;
+  // A DECODED event in words for the wire log; absent for any other match.
+  std::optional<std::string> describe(secs::SecsMsg& message) const;
 
   // Decodes the message again and publishes it. DECODED: the values are stored in the model,
   // the formats of DATAID, CEID and RPTID learnt, and per report every value ("VID." + name),

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "engine/gem/detail/decoded_text.h"
 #include "engine/gem/detail/received_items.h"
 #include "engine/gem/detail/report_publisher.h"
 
@@ -49,6 +50,15 @@ bool IndividualReportDecoder::check(secs::SecsMsg& reply, bool log) const {
   if (log && std::holds_alternative<std::string>(decoded))
     LOG4CXX_INFO(detail::beanLogger(), std::get<std::string>(decoded));
   return std::holds_alternative<DecodedReport>(decoded);
+}
+
+std::optional<std::string> IndividualReportDecoder::describe(secs::SecsMsg& reply) const {
+  const Decoded decoded = decode(reply, model_, sink_);
+  const auto* report = std::get_if<DecodedReport>(&decoded);
+  if (report == nullptr) return std::nullopt;
+  std::string text = "Individual Report Data\n";
+  detail::appendReport(text, *report, "  ");
+  return text;
 }
 
 bool IndividualReportDecoder::publish(secs::SecsMsg& reply) {

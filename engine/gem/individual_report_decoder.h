@@ -6,6 +6,9 @@
 // keeps no state, so any thread may use it.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "engine/gem/gem_host_model_holder.h"
 #include "engine/gem/report_writes.h"
 #include "engine/secs/secs_msg.h"
@@ -18,6 +21,8 @@ class IndividualReportDecoder {
 
   // Whether the reply decodes completely; when `log` is set the reason it does not is logged.
   bool check(secs::SecsMsg& reply, bool log) const;
+  // The decoded reply in words for the wire log; absent when it does not decode.
+  std::optional<std::string> describe(secs::SecsMsg& reply) const;
   // Stores and publishes the reply; false (nothing changes) when it does not decode. A report
   // without variables is taken and publishes nothing.
   bool publish(secs::SecsMsg& reply);

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "engine/gem/detail/decoded_text.h"
 #include "engine/gem/detail/received_items.h"
 #include "engine/gem/detail/report_publisher.h"
 
@@ -41,6 +42,15 @@ bool StatusVariableDecoder::check(secs::SecsMsg& reply, bool log) const {
   if (log && std::holds_alternative<std::string>(decoded))
     LOG4CXX_INFO(detail::beanLogger(), std::get<std::string>(decoded));
   return std::holds_alternative<std::vector<DecodedValue>>(decoded);
+}
+
+std::optional<std::string> StatusVariableDecoder::describe(secs::SecsMsg& reply) const {
+  const Decoded decoded = decode(reply, model_);
+  const auto* values = std::get_if<std::vector<DecodedValue>>(&decoded);
+  if (values == nullptr) return std::nullopt;
+  std::string text = "Selected Equipment Status Data\n";
+  detail::appendValues(text, *values, "  ");
+  return text;
 }
 
 bool StatusVariableDecoder::publish(secs::SecsMsg& reply) {

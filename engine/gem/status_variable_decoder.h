@@ -5,6 +5,9 @@
 // no state, so any thread may use it.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "engine/gem/gem_host_model_holder.h"
 #include "engine/gem/report_writes.h"
 #include "engine/secs/secs_msg.h"
@@ -17,6 +20,8 @@ class StatusVariableDecoder {
 
   // Whether the reply decodes completely; when `log` is set the reason it does not is logged.
   bool check(secs::SecsMsg& reply, bool log) const;
+  // The decoded reply in words for the wire log; absent when it does not decode.
+  std::optional<std::string> describe(secs::SecsMsg& reply) const;
   // Stores and publishes the values; false (nothing changes) when the reply does not decode.
   bool publish(secs::SecsMsg& reply);
 

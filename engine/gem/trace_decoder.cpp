@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "engine/gem/detail/decoded_text.h"
 #include "engine/gem/detail/received_items.h"
 #include "engine/gem/detail/report_publisher.h"
 #include "engine/secs/secs_time_text.h"
@@ -52,6 +53,16 @@ bool TraceDecoder::check(secs::SecsMsg& message, bool log) const {
   if (log && std::holds_alternative<std::string>(decoded))
     LOG4CXX_INFO(detail::beanLogger(), std::get<std::string>(decoded));
   return std::holds_alternative<DecodedTrace>(decoded);
+}
+
+std::optional<std::string> TraceDecoder::describe(secs::SecsMsg& message) const {
+  const Decoded decoded = decode(message, model_);
+  const auto* trace = std::get_if<DecodedTrace>(&decoded);
+  if (trace == nullptr) return std::nullopt;
+  std::string text = "Trace Data \"" + trace->trace.getName() + "\" TRID " + std::to_string(trace->trace.getId()) +
+                     " STIME " + dataflow::NTPDate::toString(trace->sampleTime) + "\n";
+  detail::appendValues(text, trace->values, "  ");
+  return text;
 }
 
 bool TraceDecoder::publish(secs::SecsMsg& message) {

@@ -6,6 +6,9 @@
 // sink it is given, which must outlive it; it keeps no state, so any thread may use it.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "engine/gem/gem_host_model_holder.h"
 #include "engine/gem/report_writes.h"
 #include "engine/secs/secs_msg.h"
@@ -18,6 +21,8 @@ class TraceDecoder {
 
   // Whether the message decodes completely; when `log` is set the reason it does not is logged.
   bool check(secs::SecsMsg& message, bool log) const;
+  // The decoded message in words for the wire log; absent when it does not decode.
+  std::optional<std::string> describe(secs::SecsMsg& message) const;
   // Stores and publishes the trace report; false (nothing changes) when it does not decode.
   bool publish(secs::SecsMsg& message);
 

@@ -81,31 +81,51 @@ secs::SecsFormatPtr freshDataId(const gem::GemHostModel& model) {
   return gem::idItem(model.getDataIdSecsFormat(), secs::DataIdCounter::instance().next());
 }
 
-bool fillDataIdOnly(const gem::GemHostModel& model, ORVOMessageBean& bean) {
+using Built = std::optional<std::string>;
+
+// " \"{name}\" {kind} {id}", or without the name when the model lacks the id.
+std::string named(const gem::GemVariable* variable, std::string_view kind, std::int64_t id) {
+  std::string text = variable ? " \"" + variable->getName() + "\" " : std::string(" ");
+  return text.append(kind).append(" ").append(std::to_string(id));
+}
+
+// "DATAID {n}" for the detailed descriptions, and the item it names.
+std::string setFreshDataId(const gem::GemHostModel& model, ORVOMessageBean& bean) {
+  auto dataId = freshDataId(model);
+  std::string text = "DATAID " + std::to_string(dataId->getLongValue());
+  bean.setItem("DATAID", std::move(dataId));
+  return text;
+}
+
+Built fillDataIdOnly(const gem::GemHostModel& model, ORVOMessageBean& bean) {
   bean.setItem("DATAID", freshDataId(model));
-  return true;
+  return std::string();
 }
 
 // Every report the equipment does not hold yet that has variables, with its VIDs.
-bool fillReportDefinitions(const gem::GemHostModel& model, ORVOMessageBean& bean) {
+Built fillReportDefinitions(const gem::GemHostModel& model, ORVOMessageBean& bean) {
   auto reports = secsList();
+  std::string lines;
   for (const auto& report : itemsOf(model.rptids())) {
     if (report.isConfigured() || report.getAssociatedIDs().empty()) continue;
     reports->add(secsList({gem::idItem(model.getRptidSecsFormat(), report.getId()),
                        idList(model.getVidSecsFormat(), report.getAssociatedIDs())}));
+    lines += " " + named(&report, "RPTID", report.getId()) + "\n";
+    for (const auto vid : report.getAssociatedIDs()) lines += "   " + named(model.getVID(vid), "VID", vid) + "\n";
   }
-  if (reports->empty()) return false;
-  bean.setItem("DATAID", freshDataId(model));
+  if (reports->empty()) return std::nullopt;
+  const std::string dataId = setFreshDataId(model, bean);
   bean.setItem("Reports", reports);
-  return true;
+  return "Define Reports " + dataId + "\n" + lines;
 }
 
 // Every event the equipment does not hold yet, with those of its reports that are defined (that
 // have variables); an event left with none is not named. Nothing is sent when no such event
 // names a report at all.
-bool fillReportLinks(const gem::GemHostModel& model, ORVOMessageBean& bean) {
+Built fillReportLinks(const gem::GemHostModel& model, ORVOMessageBean& bean) {
   bool anyReport = false;
   auto events = secsList();
+  std::string lines;
   for (const auto& event : itemsOf(model.ceids())) {
     if (event.isConfigured()) continue;
     anyReport = anyReport || !event.getAssociatedIDs().empty();
@@ -117,30 +137,39 @@ bool fillReportLinks(const gem::GemHostModel& model, ORVOMessageBean& bean) {
     if (defined.empty()) continue;
     events->add(secsList({gem::idItem(model.getCeidSecsFormat(), event.getId()),
                       idList(model.getRptidSecsFormat(), defined)}));
+    lines += " " + named(&event, "CEID", event.getId()) + "\n";
+    for (const auto rptid : defined) lines += "   " + named(model.getRPTID(rptid), "RPTID", rptid) + "\n";
   }
-  if (!anyReport) return false;
-  bean.setItem("DATAID", freshDataId(model));
+  if (!anyReport) return std::nullopt;
+  const std::string dataId = setFreshDataId(model, bean);
   bean.setItem("Events", events);
-  return true;
+  return "Link Event Reports " + dataId + "\n" + lines;
 }
 
 // Every event the equipment does not hold yet, with no reports.
-bool fillReportUnlinks(const gem::GemHostModel& model, ORVOMessageBean& bean) {
+Built fillReportUnlinks(const gem::GemHostModel& model, ORVOMessageBean& bean) {
   auto events = secsList();
+  std::string lines;
   for (const auto& event : itemsOf(model.ceids())) {
-    if (!event.isConfigured()) events->add(secsList({gem::idItem(model.getCeidSecsFormat(), event.getId()), secsList()}));
+    if (event.isConfigured()) continue;
+    events->add(secsList({gem::idItem(model.getCeidSecsFormat(), event.getId()), secsList()}));
+    lines += " " + named(&event, "CEID", event.getId()) + "\n";
   }
-  bean.setItem("DATAID", freshDataId(model));
+  const std::string dataId = setFreshDataId(model, bean);
   bean.setItem("Events", events);
-  return true;
+  return "Unlink Event Reports " + dataId + "\n" + lines;
 }
 
 // Every event of the model, also those the equipment already holds.
-bool fillEventIds(const gem::GemHostModel& model, ORVOMessageBean& bean) {
+Built fillEventIds(const gem::GemHostModel& model, ORVOMessageBean& bean) {
   std::vector<std::int64_t> ceids;
-  for (const auto& event : itemsOf(model.ceids())) ceids.push_back(event.getId());
+  std::string lines;
+  for (const auto& event : itemsOf(model.ceids())) {
+    ceids.push_back(event.getId());
+    lines += " " + named(&event, "CEID", event.getId()) + "\n";
+  }
   bean.setItem("CEIDs", idList(model.getCeidSecsFormat(), ceids));
-  return true;
+  return "Enable Events\n" + lines;
 }
 
 ItemField reportDefinitions(std::vector<ItemField> reports) {

@@ -41,8 +41,12 @@ MessageBeanPtr acknowledgement(std::string name, int stream, int function, std::
 
 template <class Decoder>
 DecodingBean::Decoding decodingOf(Decoder decoder) {
-  return {[decoder](secs::SecsMsg& message, bool log) { return decoder.check(message, log); },
-          [decoder](secs::SecsMsg& message) mutable { return decoder.publish(message); }};
+  DecodingBean::Decoding decoding{[decoder](secs::SecsMsg& message, bool log) { return decoder.check(message, log); },
+                                  [decoder](secs::SecsMsg& message) mutable { return decoder.publish(message); }};
+  if constexpr (requires(secs::SecsMsg& message) { decoder.describe(message); }) {
+    decoding.describe = [decoder](secs::SecsMsg& message) { return decoder.describe(message); };
+  }
+  return decoding;
 }
 
 MessageBeanPtr decodingBean(std::string name, int stream, int function, bool wBit, DecodingBean::Decoding decoding,
@@ -90,12 +94,19 @@ bool DecodingBean::receiveMessage(const secs::SecsMsgPtr& message, bool doPublis
   return doPublish ? decodeAndPublish(*message) : decoding_.check(*message, logInfo);
 }
 
+std::optional<std::string> DecodingBean::describeMessage(secs::SecsMsg& message) {
+  if (!decoding_.describe || message.getStream() != getStream() || message.getFunction() != getFunction())
+    return std::nullopt;
+  return decoding_.describe(message);
+}
+
 EventMessageBean::EventMessageBean(gem::EventReportDecoder decoder, MessageBeanPtr answer)
     : DecodingBean("EventMessage", 6, 11, true,
                    {[decoder](secs::SecsMsg& message, bool log) {
                       return decoder.check(message, log) == EventReportMatch::DECODED;
                     },
-                    nullptr},
+                    nullptr,
+                    [decoder](secs::SecsMsg& message) { return decoder.describe(message); }},
                    std::move(answer)),
       decoder_(decoder) {}
 

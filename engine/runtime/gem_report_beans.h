@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/gem/event_report_decoder.h"
@@ -29,6 +30,8 @@ class DecodingBean : public ORVOInMessageBean {
     std::function<bool(secs::SecsMsg&, bool log)> check;
     // Decodes again and publishes; false when the message is not this bean's after all.
     std::function<bool(secs::SecsMsg&)> publish;
+    // The message in words for the wire log, when it decodes; none for a bean that cannot say.
+    std::function<std::optional<std::string>(secs::SecsMsg&)> describe = nullptr;
   };
 
   // `answer` (may be null) is what the controller answers the message with.
@@ -37,6 +40,7 @@ class DecodingBean : public ORVOInMessageBean {
   using ORVOInMessageBean::receiveMessage;
   bool receiveMessage(const secs::SecsMsgPtr& message, bool doPublish, bool logInfo) override;
   MessageBeanPtr getResponseMessage() override { return answer_; }
+  std::optional<std::string> describeMessage(secs::SecsMsg& message) override;
   // The bean's own value holds no fields.
   std::string toJSONString() const override { return "{}"; }
 

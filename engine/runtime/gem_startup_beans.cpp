@@ -28,8 +28,12 @@ bool fitsExactly(const ItemField& node, const secs::SecsFormatPtr& item) {
 
 secs::SecsMsgPtr ModelBuiltBean::createMessage() {
   const auto controller = std::dynamic_pointer_cast<CorvaneGEMController>(resolveController());
-  if (!controller || !fill_(controller->getGemHostModel(), *this)) return nullptr;
-  return ORVOOutMessageBean::createMessage();
+  if (!controller) return nullptr;
+  std::optional<std::string> description = fill_(controller->getGemHostModel(), *this);
+  if (!description) return nullptr;
+  secs::SecsMsgPtr message = ORVOOutMessageBean::createMessage();
+  if (message) message->setDetailedDescription(std::move(*description));
+  return message;
 }
 
 bool ToolPrimaryBean::receiveMessage(const secs::SecsMsgPtr& message, bool doPublish, bool logInfo) {

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "engine/gem/gem_host_model.h"
 #include "engine/runtime/orvo_message_bean.h"
@@ -19,8 +21,9 @@ class CorvaneGEMController;
 
 class ModelBuiltBean final : public ORVOOutMessageBean {
  public:
-  // Sets the bean's fields for the model; false when there is nothing to send.
-  using Fill = std::function<bool(const gem::GemHostModel&, ORVOMessageBean&)>;
+  // Sets the bean's fields for the model and answers the message's detailed description (empty
+  // for none); absent when there is nothing to send.
+  using Fill = std::function<std::optional<std::string>(const gem::GemHostModel&, ORVOMessageBean&)>;
 
   ModelBuiltBean(std::string name, std::shared_ptr<const BeanDescription> description, Fill fill)
       : ORVOOutMessageBean(std::move(name), std::move(description)), fill_(std::move(fill)) {}

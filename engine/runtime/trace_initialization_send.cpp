@@ -1,7 +1,8 @@
 #include "engine/runtime/trace_initialization_send.h"
 
 #include <cmath>
-#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "engine/gem/id_formats.h"
 #include "engine/secs/secs_format.h"
@@ -79,19 +80,29 @@ void TraceInitializationSend::send(gem::GemTraceVariable trace, bool stop) {
 
 secs::SecsMsgPtr TraceInitializationSend::createMessage() {
   const std::lock_guard lock(traceMutex_);
-  const auto [tridFormat, totsmpFormat, vidFormat] = model_.read([](const gem::GemHostModel& model) {
-    return std::tuple(model.getTridSecsFormat(), model.getTotsmpSecsFormat(), model.getVidSecsFormat());
-  });
+  const std::string period = dataSamplePeriod(trace_.getSampleInterval());
+  const std::int64_t totalSamples = stop_ ? 0 : trace_.getTotalSamples();
+  std::string description = (stop_ ? "Stop Trace \"" : "Initialize Trace \"") + trace_.getName() + "\" TRID " +
+                            std::to_string(trace_.getId()) + " DSPER " + period + " TOTSMP " +
+                            std::to_string(totalSamples) + " REPGSZ 1\n";
   auto svids = std::make_shared<secs::SecsFormat00>();
-  if (!stop_) {
-    for (const std::int64_t vid : trace_.getVids()) svids->add(gem::idItem(vidFormat, vid));
-  }
+  const auto [tridFormat, totsmpFormat] = model_.read([&](const gem::GemHostModel& model) {
+    const std::int32_t vidFormat = model.getVidSecsFormat();
+    for (const std::int64_t vid : stop_ ? std::vector<std::int64_t>{} : trace_.getVids()) {
+      svids->add(gem::idItem(vidFormat, vid));
+      const gem::GemValueVariable* variable = model.getVID(vid);
+      description += "  VID " + std::to_string(vid) + (variable ? " \"" + variable->getName() + "\"" : "") + "\n";
+    }
+    return std::pair(model.getTridSecsFormat(), model.getTotsmpSecsFormat());
+  });
   setItem("TRID", gem::idItem(tridFormat, trace_.getId()));
-  setItem("DSPER", std::make_shared<secs::SecsFormat20>(dataSamplePeriod(trace_.getSampleInterval())));
-  setItem("TOTSMP", gem::idItem(totsmpFormat, stop_ ? 0 : trace_.getTotalSamples()));
+  setItem("DSPER", std::make_shared<secs::SecsFormat20>(period));
+  setItem("TOTSMP", gem::idItem(totsmpFormat, totalSamples));
   setItem("REPGSZ", gem::idItem(totsmpFormat, 1));
   setItem("SVIDS", std::move(svids));
-  return ORVOOutMessageBean::createMessage();
+  secs::SecsMsgPtr message = ORVOOutMessageBean::createMessage();
+  if (message) message->setDetailedDescription(std::move(description));
+  return message;
 }
 
 }  // namespace corvane::runtime

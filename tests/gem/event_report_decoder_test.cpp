@@ -104,6 +104,22 @@ TEST_F(EventReportDecoderTest, DecodedEventStoresValuesThenPublishesEachReportAn
   });
 }
 
+TEST_F(EventReportDecoderTest, DescriptionNamesEveryValueAndChangesNothing) {
+  const auto message = s6f11(event(U2(300), {report(400, {U1(7), U4(20)}), report(401, {F4(1.5F)})}));
+
+  EXPECT_EQ(decoder.describe(*message),
+            "Event \"LotStarted\" CEID 300\n"
+            "  Report \"LotReport\" RPTID 400\n"
+            "    VID 12 \"ControlState\" = <U1 7>\n"
+            "    VID 13 \"Temp\" = <U4 20>\n"
+            "  Report \"PressureReport\" RPTID 401\n"
+            "    VID 14 \"Pressure\" = <F4 1.50000>\n");
+  EXPECT_THAT(sink.lines, IsEmpty());
+  holder.read([](const GemHostModel& model) { EXPECT_TRUE(model.getVID(12)->getCurrentValue()->zeroLength()); });
+  // An event the model cannot read is not described: the log shows its text form instead.
+  EXPECT_EQ(decoder.describe(*s6f11(event(U2(999), {}))), std::nullopt);
+}
+
 TEST_F(EventReportDecoderTest, FormatsAreLearntFromACompleteReport) {
   decoder.publish(*s6f11(L({U2(1), U1(44), L({})})));  // a fallback teaches nothing
   EXPECT_EQ(formatOf(&GemHostModel::getDataIdSecsFormat), 54);

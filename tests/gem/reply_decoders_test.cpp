@@ -73,6 +73,23 @@ TEST_F(ReplyDecodersTest, IndividualReportWithoutVariablesIsTakenAndPublishesNot
   EXPECT_THAT(sink.lines, IsEmpty());
 }
 
+TEST_F(ReplyDecodersTest, DescriptionsNameEveryValueOfWhatDecodes) {
+  IndividualReportDecoder report(holder, sink);
+  StatusVariableDecoder status(holder, sink);
+  TraceDecoder trace(holder, sink);
+
+  EXPECT_EQ(report.describe(*reply("S6F19", U4(400), "S6F20", L({U1(3), U4(40)}))),
+            "Individual Report Data\n  Report \"LotReport\" RPTID 400\n"
+            "    VID 12 \"ControlState\" = <U1 3>\n    VID 13 \"Temp\" = <U4 40>\n");
+  EXPECT_EQ(status.describe(*reply("S1F3", L({U4(13)}), "S1F4", L({U4(41)}))),
+            "Selected Equipment Status Data\n  VID 13 \"Temp\" = <U4 41>\n");
+  EXPECT_EQ(trace.describe(*secs::SecsMsg::make("S6F1", L({U4(7), U4(1), A("2024030514070904"), L({U4(5), U1(2)})}))),
+            "Trace Data \"TempTrace\" TRID 7 STIME 2024-03-05 14:07:09.040\n"
+            "  VID 13 \"Temp\" = <U4 5>\n  VID 12 \"ControlState\" = <U1 2>\n");
+  EXPECT_THAT(sink.lines, IsEmpty()) << "describing publishes nothing";
+  EXPECT_EQ(status.describe(*reply("S1F3", L({U4(13)}), "S1F4", L({}))), std::nullopt);
+}
+
 struct BadReply {
   std::string name;
   std::string primary;  // empty: no primary
