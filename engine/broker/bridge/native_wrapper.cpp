@@ -150,7 +150,7 @@ std::shared_ptr<NativeWrapper> NativeWrapper::getWrapper(std::shared_ptr<dataflo
     if (!controllerName.empty()) {
       auto controller = runtime::CorvaneController::findController(controllerName);
       if (auto gem = std::dynamic_pointer_cast<runtime::CorvaneGEMController>(controller)) {
-        gem->addGemModelChangedListener(wrapper);
+        gem->listeners().addGemModelChangedListener(wrapper);
       }
     }
     wrapper->start();
