@@ -81,7 +81,7 @@ bool CorvaneController::processMessage(const secs::SecsMsgPtr& message, int port
   for (const auto& bean : getAllMessages()) {
     if (bean->getControllerPort() != port) continue;
     try {
-      if (bean->receiveMessage(message, false, true)) {
+      if (bean->receiveMessage(message, {.publish = false})) {
         matched = bean;
         break;
       }

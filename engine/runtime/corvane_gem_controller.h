@@ -6,15 +6,18 @@
 // trace, and serves the application's model calls (it registers itself as the running
 // project's model controller at init, while no other one is registered).
 //
-// Shared like every controller. The model lives in a holder that serialises every access, so the
-// start-up, the decoders and the application's threads may read and replace it at once. The
-// initialization flag says whether the equipment has been configured; replacing the model clears
-// it under the configuration lock and wakes whoever waits on that lock, so the configuration runs
-// again for the new model. Between start and stop the "Connection Thread" runs the start-up
-// whenever the tool is not operational, again after each retry interval (5 seconds unless set)
-// or at once when woken, and keeps an operational link alive once per interval; it idles while
-// GEM is off or the engine simulates. Only the connection events of the controller's own links
-// change its state. Any thread may call the public operations.
+// Shared like every controller. Its parts: the listener registry (listeners()), the model keeper
+// with the model and the host ID bean (modelKeeper()), the start-up that one turn of the
+// connection thread runs, and the keep-alive; the controller wires them to its links and its
+// connection thread. The model keeper serialises every access to the model, so the start-up, the
+// decoders and the application's threads may read and replace it at once. The initialization
+// flag says whether the equipment has been configured; replacing the model clears it under the
+// configuration lock and wakes whoever waits on that lock, so the configuration runs again for
+// the new model. Between start and stop the "Connection Thread" runs the start-up whenever the
+// tool is not operational, again after each retry interval (5 seconds unless set) or at once
+// when woken, and keeps an operational link alive once per interval; it idles while GEM is off or
+// the engine simulates. Only the connection events of the controller's own links change its
+// state. Any thread may call the public operations.
 #pragma once
 
 #include <atomic>
@@ -29,11 +32,11 @@
 
 #include "engine/embedding/model_controller.h"
 #include "engine/gem/gem_host_model_holder.h"
-#include "engine/gem/gem_model_changed.h"
-#include "engine/runtime/connection_status_listeners.h"
 #include "engine/runtime/corvane_voyeur.h"
 #include "engine/runtime/gem_host_beans.h"
+#include "engine/runtime/gem_keep_alive.h"
 #include "engine/runtime/gem_listeners.h"
+#include "engine/runtime/gem_model_keeper.h"
 #include "engine/runtime/gem_report_beans.h"
 #include "engine/runtime/gem_startup.h"
 #include "engine/runtime/host_id_bean.h"
@@ -52,7 +55,9 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   // A copy of the current model.
   gem::GemHostModel getGemHostModel() const;
   // The holder itself, for the decoders and the start-up, which read and update in place.
-  gem::GemHostModelHolder& gemHostModel() { return model_; }
+  gem::GemHostModelHolder& gemHostModel() { return modelKeeper_.holder(); }
+  // The model's id formats and the host ID bean's life.
+  GemModelKeeper& modelKeeper() { return modelKeeper_; }
   // Installs `model` and has the equipment configured again for it. The model-changed listeners
   // are told on this thread once the new model's data sources exist, just before it takes effect
   // (a listener's failure is rethrown once the model is installed).
@@ -65,15 +70,6 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   // Writes the model's JSON form to the file; a failure is logged, not thrown.
   void saveGemHostModel(const std::string& fileName);
 
-  std::int32_t getCeidSecsFormat() const; void setCeidSecsFormat(std::int32_t format);
-  std::int32_t getVidSecsFormat() const; void setVidSecsFormat(std::int32_t format);
-  std::int32_t getDataIdSecsFormat() const; void setDataIdSecsFormat(std::int32_t format);
-  std::int32_t getAlidSecsFormat() const; void setAlidSecsFormat(std::int32_t format);
-  std::int32_t getRptidSecsFormat() const; void setRptidSecsFormat(std::int32_t format);
-  std::int32_t getTridSecsFormat() const; void setTridSecsFormat(std::int32_t format);
-  std::int32_t getTotsmpSecsFormat() const; void setTotsmpSecsFormat(std::int32_t format);
-  bool getEnableAllEvents() const; void setEnableAllEvents(bool enable);
-
   // ---- state ----
   bool isInitializationFlag() const { return initializationFlag_.load(); }
   void setInitializationFlag(bool flag) { initializationFlag_.store(flag); }
@@ -85,35 +81,14 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   void setSoftRev(std::optional<std::string> softRev);
 
   // ---- listeners ----
-  void addConnectionStatusListener(const std::shared_ptr<ConnectionStatusListener>& listener);
-  void removeConnectionStatusListener(const ConnectionStatusListener* listener);
-  void updateConnectionStatusListeners(ConnectionStates state, const std::string& comment);
-  void addGemModelChangedListener(const std::shared_ptr<gem::GemModelChangedListener>& listener);
-  void removeGemModelChangedListener(const gem::GemModelChangedListener* listener);
-  void updateGemModelChangedListeners();
-  // Adding a listener twice changes nothing; removing an id's last listener forgets the id.
-  void addVidListener(std::int64_t vid, const std::shared_ptr<VidListener>& listener);
-  void removeVidListener(std::int64_t vid, const VidListener* listener);
-  void updateVidListeners(const gem::GemValueVariable& variable);
-  void addReportListener(std::int64_t rptid, const std::shared_ptr<ReportListener>& listener);
-  void removeReportListener(std::int64_t rptid, const ReportListener* listener);
-  void updateReportListeners(const gem::ReportValues& report);
-  void addEventListener(std::int64_t ceid, const std::shared_ptr<EventListener>& listener);
-  void removeEventListener(std::int64_t ceid, const EventListener* listener);
-  void setGlobalEventListener(std::shared_ptr<EventListener> listener);
+  GemListeners& listeners() { return listeners_; }
   // The event's listeners, then trace control: each trace of the model that this event starts
   // or ends is sent started or stopped, from this thread, without waiting for the reply.
   void updateEventListeners(const gem::GemReportVariable& event, const std::vector<gem::ReportValues>& reports);
-  void addAlarmListener(const std::shared_ptr<AlarmListener>& listener);
-  void removeAlarmListener(const AlarmListener* listener);
-  void updateAlarmListeners(const gem::AlarmValues& alarm);
-  void addTraceListener(const std::shared_ptr<TraceListener>& listener);
-  void removeTraceListener(const TraceListener* listener);
-  void updateTraceListeners(std::int64_t trid, const std::vector<gem::GemValueVariable>& variables);
 
   // ---- host ID bean ----
   // Null until the controller has a name.
-  std::shared_ptr<HostIDBean> getHostIDBean() const;
+  std::shared_ptr<HostIDBean> getHostIDBean() const { return modelKeeper_.hostIDBean(); }
   // Before the base: the first name makes the host ID bean and the tool's container; a new
   // name renames the container (or moves the bean to the one that has that name). A blank
   // name is ignored.
@@ -140,7 +115,7 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   BeanList getAutoResponseMessages() override;
 
   // ---- life cycle ----
-  // Also sets up the keep-alive bean ("corvane.periodicmessage") and starts following the
+  // Also chooses the keep-alive bean ("corvane.periodicmessage") and starts following the
   // connection events.
   void init() override;
   // Builds the host ID bean's data sources first.
@@ -172,16 +147,9 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
 
   void connectionLoop(std::stop_token token);
   void configureLocked(std::stop_token token);
-  // The periodic bean, else a link test on the configured session; a link without it (lost, or
-  // reconnected without a start-up) is no longer operational.
-  void keepAlive();
-  // The active link's session when the last start-up that completed ran on it, else null.
-  std::shared_ptr<secs::hsms::HsmsSession> configuredActiveSession() const;
-  // A start-up that failed may leave its link open with a silent equipment behind it, which no
-  // keep-alive probes while the tool is not operational: before the next start-up uses such a
-  // link, a link test (bounded by T6) must be answered, else the link is closed and the start-up
-  // connects afresh.
-  void proveIdleLink();
+  // An operational tool whose link went reports DISCONNECTED "Connection Closed"; false when it
+  // was not operational.
+  bool leaveOperational();
   void connectionEvent(const secs::SecsEvent& event);
   // Whether the source of a SECS event is that link of this controller, its session or the
   // session's connection.
@@ -193,9 +161,6 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   // once per start-up.
   bool reportConnectFailure(const std::string& text);
   void followConnectionEvents(bool follow);
-  void initHostIDBean();
-  void stopHostIDBean();
-  void moveHostIDBean(const std::string& oldName, const std::string& newName);
 
   // The configuration lock: held for a whole start-up; notified (with a new generation) whenever
   // configuration must run again.
@@ -209,30 +174,20 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   GemStartupSettings startupSettings_;
   std::mutex connectThreadMutex_;
 
-  gem::GemHostModelHolder model_;
-  mutable std::mutex hostIDMutex_;
-  std::shared_ptr<HostIDBean> hostIDBean_;
-  HostIDConnections savedConnections_;
   GemListeners listeners_;
+  GemModelKeeper modelKeeper_{listeners_};
+  GemKeepAlive keepAlive_{*this};
   HostReportSink reportSink_{*this};
   GemReportBeans reportBeans_;
   const BeanList multiBlockGrants_;
   std::atomic<bool> grantsListed_{true};
-  std::mutex periodicMutex_;
-  MessageBeanPtr periodicBean_;
   std::shared_ptr<ConnectionEvents> connectionEvents_;
   // Set by connection events so the connection thread, when it ends a start-up, runs the next
   // one at once.
   std::atomic<bool> reconfigureAtOnce_{false};
   std::atomic<bool> linkReplacedDuringStartUp_{false};
-  // The session the last completed start-up ran on: the only one the keep-alive counts as
-  // operational.
-  mutable std::mutex configuredMutex_;
-  std::weak_ptr<secs::SecsSession> configuredSession_;
   std::mutex connectFailureMutex_;
   std::optional<std::string> lastConnectFailure_;
-  gem::GemModelChangedListeners modelChangedListeners_;
-  ConnectionStatusListeners connectionStatusListeners_;
   std::atomic<bool> initializationFlag_{false};
   std::atomic<bool> characterizationInProgress_{false};
   mutable std::mutex identityMutex_;

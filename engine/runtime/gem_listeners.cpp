@@ -74,6 +74,26 @@ void ListenerTable<Listener>::stop() {
   if (service) service->stop();
 }
 
+void GemListeners::addConnectionStatusListener(const std::shared_ptr<ConnectionStatusListener>& listener) {
+  connectionStatus_.add(listener);
+}
+void GemListeners::removeConnectionStatusListener(const ConnectionStatusListener* listener) {
+  connectionStatus_.remove(listener);
+}
+void GemListeners::updateConnectionStatusListeners(ConnectionStates state, const std::string& comment) {
+  connectionStatus_.update(state, comment);
+}
+
+void GemListeners::addGemModelChangedListener(const std::shared_ptr<gem::GemModelChangedListener>& listener) {
+  modelChanged_.addGemModelChangedListener(listener);
+}
+void GemListeners::removeGemModelChangedListener(const gem::GemModelChangedListener* listener) {
+  modelChanged_.removeGemModelChangedListener(listener);
+}
+void GemListeners::updateGemModelChangedListeners(const gem::GemHostModel& model) {
+  modelChanged_.updateGemModelChangedListeners(model);
+}
+
 void GemListeners::addVidListener(std::int64_t vid, const std::shared_ptr<VidListener>& listener) {
   vids_.add(vid, listener);
 }
@@ -132,6 +152,7 @@ void GemListeners::stop() {
   events_.stop();
   alarms_.stop();
   traces_.stop();
+  connectionStatus_.stop();
 }
 
 template class ListenerTable<VidListener>;

@@ -1,12 +1,14 @@
-// The programmatic listeners of a GEM host controller: per VID, per RPTID and per CEID, the
-// global event listener, and the alarm and trace listeners. Each kind has its own
-// NotificationService, made with the kind's first listener ("VID Listener Notification",
-// "Report Listener Notification", "Event Listener Notification", "Alarm Listener
-// Notification", "Trace Control"); an update posts one task that calls the kind's listeners in
-// the order they were added, each with its own copy of the payload. Updates of a kind without
-// a service are dropped, not kept. The global event listener is called at once on the updating
-// thread. A listener that throws is logged and the others still run. Listeners are held until
-// removed. Any thread may add, remove and update; stop ends every service.
+// The listener registry of a GEM host controller: connection status, model replacement, per VID,
+// per RPTID and per CEID, the global event listener, and the alarm and trace listeners. Each kind
+// with a service has its own, made with the kind's first listener ("VID Listener Notification",
+// "Report Listener Notification", "Event Listener Notification", "Alarm Listener Notification",
+// "Trace Control", "Connection Status Listener Notification"); an update posts one task that
+// calls the kind's listeners in the order they were added, each with its own copy of the
+// payload. Updates of a kind without a service are dropped, not kept. The global event listener
+// and the model-changed listeners are called at once on the updating thread. A listener that
+// throws is logged and the others still run. Listeners are held until removed, except the
+// connection status and model-changed ones, which are held weakly. Any thread may add, remove and
+// update; stop ends every service.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/gem/gem_model_changed.h"
 #include "engine/gem/gem_variables.h"
 #include "engine/gem/report_writes.h"
+#include "engine/runtime/connection_status_listeners.h"
 #include "engine/runtime/notification_service.h"
 
 namespace corvane::runtime {
@@ -82,6 +86,16 @@ class ListenerTable {
 
 class GemListeners {
  public:
+  void addConnectionStatusListener(const std::shared_ptr<ConnectionStatusListener>& listener);
+  void removeConnectionStatusListener(const ConnectionStatusListener* listener);
+  void updateConnectionStatusListeners(ConnectionStates state, const std::string& comment);
+
+  void addGemModelChangedListener(const std::shared_ptr<gem::GemModelChangedListener>& listener);
+  void removeGemModelChangedListener(const gem::GemModelChangedListener* listener);
+  // Rethrows the first listener's failure once every listener was called.
+  void updateGemModelChangedListeners(const gem::GemHostModel& model);
+
+  // Adding a listener twice changes nothing; removing an id's last listener forgets the id.
   void addVidListener(std::int64_t vid, const std::shared_ptr<VidListener>& listener);
   void removeVidListener(std::int64_t vid, const VidListener* listener);
   void updateVidListeners(const gem::GemValueVariable& variable);
@@ -94,7 +108,8 @@ class GemListeners {
   void removeEventListener(std::int64_t ceid, const EventListener* listener);
   // Null removes it.
   void setGlobalEventListener(std::shared_ptr<EventListener> listener);
-  // The event's own listeners on the event service, then the global listener on this thread.
+  // The event's own listeners on the event service, then the global listener on this thread. The
+  // controller's updateEventListeners adds trace control to this.
   void updateEventListeners(const gem::GemReportVariable& event, const std::vector<gem::ReportValues>& reports);
 
   void addAlarmListener(const std::shared_ptr<AlarmListener>& listener);
@@ -114,6 +129,8 @@ class GemListeners {
   // The one id of the kinds that have none.
   static constexpr std::int64_t kEveryId = 0;
 
+  ConnectionStatusListeners connectionStatus_;
+  gem::GemModelChangedListeners modelChanged_;
   ListenerTable<VidListener> vids_{"VID Listener Notification"};
   ListenerTable<ReportListener> reports_{"Report Listener Notification"};
   ListenerTable<EventListener> events_{"Event Listener Notification"};

@@ -89,9 +89,9 @@ DecodingBean::DecodingBean(std::string name, int stream, int function, bool wBit
       decoding_(std::move(decoding)),
       answer_(std::move(answer)) {}
 
-bool DecodingBean::receiveMessage(const secs::SecsMsgPtr& message, bool doPublish, bool logInfo) {
+bool DecodingBean::receiveMessage(const secs::SecsMsgPtr& message, ReceiveOptions options) {
   if (!message || message->getStream() != getStream() || message->getFunction() != getFunction()) return false;
-  return doPublish ? decodeAndPublish(*message) : decoding_.check(*message, logInfo);
+  return options.publish ? decodeAndPublish(*message) : decoding_.check(*message, options.logMatching);
 }
 
 std::optional<std::string> DecodingBean::describeMessage(secs::SecsMsg& message) {

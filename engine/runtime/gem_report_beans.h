@@ -37,8 +37,7 @@ class DecodingBean : public ORVOInMessageBean {
   // `answer` (may be null) is what the controller answers the message with.
   DecodingBean(std::string name, int stream, int function, bool wBit, Decoding decoding, MessageBeanPtr answer);
 
-  using ORVOInMessageBean::receiveMessage;
-  bool receiveMessage(const secs::SecsMsgPtr& message, bool doPublish, bool logInfo) override;
+  bool receiveMessage(const secs::SecsMsgPtr& message, ReceiveOptions options) override;
   MessageBeanPtr getResponseMessage() override { return answer_; }
   std::optional<std::string> describeMessage(secs::SecsMsg& message) override;
   // The bean's own value holds no fields.

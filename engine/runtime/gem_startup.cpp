@@ -296,7 +296,7 @@ void GemStartup::fail(const CheckedStep& step, const std::string& text, bool err
   } else {
     LOG4CXX_INFO(startupLog(), text);
   }
-  controller_.updateConnectionStatusListeners(step.failure, text);
+  controller_.listeners().updateConnectionStatusListeners(step.failure, text);
 }
 
 bool GemStartup::disableSpooling(std::stop_token token) {
@@ -396,7 +396,7 @@ void GemStartup::reportOperational() {
   if (controller_.waitingForConfiguration() > 0) return;
   try {
     controller_.setInitializationFlag(true);
-    controller_.updateConnectionStatusListeners(
+    controller_.listeners().updateConnectionStatusListeners(
         ConnectionStates::OPERATIONAL,
         "Tool IP Address:\"" + controller_.getEquipmentHostName().value_or("null") + "\" Port:" +
             std::to_string(controller_.getActivePort()) + " Device ID:" + std::to_string(controller_.getDeviceId()));

@@ -36,14 +36,14 @@ secs::SecsMsgPtr ModelBuiltBean::createMessage() {
   return message;
 }
 
-bool ToolPrimaryBean::receiveMessage(const secs::SecsMsgPtr& message, bool doPublish, bool logInfo) {
+bool ToolPrimaryBean::receiveMessage(const secs::SecsMsgPtr& message, ReceiveOptions options) {
   const BeanDescription* described = description();
   const bool ofThisKind = message->getStream() == getStream() && message->getFunction() == getFunction();
   if (described && described->body && ofThisKind && !fitsExactly(*described->body, message->getDataFormats())) {
-    if (logInfo) LOG4CXX_INFO(beanLog(), "No exact match for \"" << toString() << "\"");
+    if (options.logMatching) LOG4CXX_INFO(beanLog(), "No exact match for \"" << toString() << "\"");
     return false;
   }
-  return ORVOInMessageBean::receiveMessage(message, doPublish, logInfo);
+  return ORVOInMessageBean::receiveMessage(message, options);
 }
 
 bool ToolPrimaryBean::publishData(const secs::SecsMsgPtr& message) {

@@ -46,8 +46,7 @@ class ToolPrimaryBean final : public ORVOInMessageBean {
         answer_(std::move(answer)),
         taken_(std::move(taken)) {}
 
-  using ORVOInMessageBean::receiveMessage;
-  bool receiveMessage(const secs::SecsMsgPtr& message, bool doPublish, bool logInfo) override;
+  bool receiveMessage(const secs::SecsMsgPtr& message, ReceiveOptions options) override;
   bool publishData(const secs::SecsMsgPtr& message) override;
   MessageBeanPtr getResponseMessage() override { return answer_; }
 

@@ -78,14 +78,20 @@ void HostReportSink::writeDatabase(const std::string& name, const gem::ReportDat
   bean->publishValue(name, std::move(value));
 }
 
-void HostReportSink::vidUpdated(const gem::GemValueVariable& variable) { controller_.updateVidListeners(variable); }
-void HostReportSink::reportUpdated(const gem::ReportValues& report) { controller_.updateReportListeners(report); }
+void HostReportSink::vidUpdated(const gem::GemValueVariable& variable) {
+  controller_.listeners().updateVidListeners(variable);
+}
+void HostReportSink::reportUpdated(const gem::ReportValues& report) {
+  controller_.listeners().updateReportListeners(report);
+}
 void HostReportSink::eventReceived(const gem::GemReportVariable& event, const std::vector<gem::ReportValues>& reports) {
   controller_.updateEventListeners(event, reports);
 }
-void HostReportSink::alarmReceived(const gem::AlarmValues& alarm) { controller_.updateAlarmListeners(alarm); }
+void HostReportSink::alarmReceived(const gem::AlarmValues& alarm) {
+  controller_.listeners().updateAlarmListeners(alarm);
+}
 void HostReportSink::traceReceived(std::int64_t trid, const std::vector<gem::GemValueVariable>& variables) {
-  controller_.updateTraceListeners(trid, variables);
+  controller_.listeners().updateTraceListeners(trid, variables);
 }
 
 }  // namespace corvane::runtime

@@ -346,8 +346,8 @@ SecsFormatPtr build(const ItemField& node, const std::vector<SecsFormatPtr>& fie
 }  // namespace
 
 std::optional<std::vector<SecsFormatPtr>> ORVOMessageBean::decode(const secs::SecsMsg& message,
-                                                                   bool logInfo) {
-  if (logInfo) {
+                                                                   bool logMatching) {
+  if (logMatching) {
     LOG4CXX_INFO(infoLog(), "Checking \"" << toString() << "\" - S" << message.getStream() << "F"
                                           << message.getFunction());
   }
@@ -371,7 +371,7 @@ std::optional<std::vector<SecsFormatPtr>> ORVOMessageBean::decode(const secs::Se
       }
     }
   }
-  if (logInfo) LOG4CXX_INFO(infoLog(), "Matched \"" << toString() << "\"");
+  if (logMatching) LOG4CXX_INFO(infoLog(), "Matched \"" << toString() << "\"");
   return decoded;
 }
 
@@ -422,8 +422,8 @@ void ORVOMessageBean::resetHostMessage() {
   secsMsg_.reset();
 }
 
-bool ORVOMessageBean::receiveMessage(const SecsMsgPtr& message, bool doPublish, bool logInfo) {
-  auto decoded = decode(*message, logInfo);
+bool ORVOMessageBean::receiveMessage(const SecsMsgPtr& message, ReceiveOptions options) {
+  auto decoded = decode(*message, options.logMatching);
   if (getHandleAsHostMessage() && message->getStream() == getStream() &&
       message->getFunction() == getFunction()) {
     judgeHostCommand(message, decoded.has_value());
@@ -433,7 +433,7 @@ bool ORVOMessageBean::receiveMessage(const SecsMsgPtr& message, bool doPublish, 
     const std::lock_guard lock(fieldsMutex_);
     for (std::size_t i = 0; i < decoded->size(); ++i) fields_[i] = (*decoded)[i]->clone();
   }
-  if (doPublish) {
+  if (options.publish) {
     for (std::size_t i = 0; i < fieldNodes_.size(); ++i) {
       if (!fieldNodes_[i]->published) continue;
       try {
@@ -448,7 +448,7 @@ bool ORVOMessageBean::receiveMessage(const SecsMsgPtr& message, bool doPublish, 
 
 bool ORVOMessageBean::publishData(const SecsMsgPtr& message) {
   try {
-    return receiveMessage(message, true, false);
+    return receiveMessage(message, {.publish = true, .logMatching = false});
   } catch (const std::exception& error) {
     LOG4CXX_INFO(infoLog(), "Script Reject: " << error.what());
     return false;
@@ -457,7 +457,7 @@ bool ORVOMessageBean::publishData(const SecsMsgPtr& message) {
 
 bool ORVOMessageBean::processMessage(const SecsMsgPtr& message) {
   try {
-    return receiveMessage(message, true);
+    return receiveMessage(message, {.publish = true});
   } catch (const secs::SecsException&) {
     return false;
   }

@@ -35,6 +35,15 @@ class CorvaneController;
 class ORVOMessageBean;
 using MessageBeanPtr = std::shared_ptr<ORVOMessageBean>;
 
+// How a bean takes a received message it recognises.
+struct ReceiveOptions {
+  // Publishes the bean's published fields too, not only its stored ones.
+  bool publish = false;
+  // Writes each matching attempt to the info log; the dispatch's scan of every bean wants it,
+  // a caller that knows the bean already does not.
+  bool logMatching = true;
+};
+
 class ORVOMessageBean : public PublishBean, public SecsDefinedMessage, public CheckedSettings {
  public:
   static constexpr int32_t ANY_CHANGE = 0;
@@ -58,11 +67,8 @@ class ORVOMessageBean : public PublishBean, public SecsDefinedMessage, public Ch
   // the primary holds.
   virtual secs::SecsMsgPtr createReplyTo(secs::SecsMsg& primary);
   // Whether `message` is this bean's kind; a match decodes it into the fields (a failed match
-  // leaves them untouched). `doPublish` publishes the published fields too.
-  virtual bool receiveMessage(const secs::SecsMsgPtr& message, bool doPublish, bool logInfo);
-  bool receiveMessage(const secs::SecsMsgPtr& message, bool doPublish) {
-    return receiveMessage(message, doPublish, true);
-  }
+  // leaves them untouched).
+  virtual bool receiveMessage(const secs::SecsMsgPtr& message, ReceiveOptions options);
   bool publishData(const secs::SecsMsgPtr& message) override;
   bool processMessage(const secs::SecsMsgPtr& message) override;
   secs::SecsMsgPtr getSecsMsg() const override;
@@ -190,7 +196,7 @@ class ORVOMessageBean : public PublishBean, public SecsDefinedMessage, public Ch
   // A transaction's status goes to "goodStatus" or "errorStatus"; a received message's to
   // "goodStatus".
   void writeStatus(int32_t status, bool fromTransaction);
-  std::optional<std::vector<secs::SecsFormatPtr>> decode(const secs::SecsMsg& message, bool logInfo);
+  std::optional<std::vector<secs::SecsFormatPtr>> decode(const secs::SecsMsg& message, bool logMatching);
   std::size_t fieldIndex(const std::string& name) const;
   // Throws dataflow::ORVOUpdateFailedException when `value` cannot be written into field `index`.
   void checkFieldValue(std::size_t index, const dataflow::ValueObjectInterface& value) const;

@@ -126,7 +126,7 @@ class GEMHostProject : public ::testing::Test {
     made->setActivePort(port);
     made->setT3(0.5);
     made->setStartupSettings({.spoolingPause = std::chrono::milliseconds(1)});
-    made->addConnectionStatusListener(states);
+    made->listeners().addConnectionStatusListener(states);
     return made;
   }
   std::shared_ptr<EquipmentController> operationalTool() {

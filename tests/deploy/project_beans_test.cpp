@@ -119,7 +119,8 @@ TEST_F(ProjectBeans, EachClassMakesItsBeanWithItsMessageBodyAndRegisteredItems) 
         EXPECT_EQ(sml(message->getDataFormats()), sml(body));
       }
     } else {
-      EXPECT_TRUE(bean->receiveMessage(secs::SecsMsg::make(expected.stream, expected.function, body), false, false));
+      EXPECT_TRUE(bean->receiveMessage(secs::SecsMsg::make(expected.stream, expected.function, body),
+                                       {.publish = false, .logMatching = false}));
     }
     for (const auto* field : bean->description()->fields()) {
       const bool registered = std::find(expected.registered.begin(), expected.registered.end(), field->name) !=

@@ -90,15 +90,15 @@ TEST_F(GemTool, ListenersGetTheStatesInOrderOnlyWhileRegistered) {
   const auto first = std::make_shared<StateRecorder>();
   const auto second = std::make_shared<StateRecorder>();
   // Nobody listens yet: dropped, not kept for the first listener.
-  tool->updateConnectionStatusListeners(ConnectionStates::CONNECT_FAILED, "early");
-  tool->addConnectionStatusListener(first);
-  tool->addConnectionStatusListener(first);
-  tool->addConnectionStatusListener(second);
-  tool->updateConnectionStatusListeners(ConnectionStates::DISCONNECTED, "Start Up");
-  tool->updateConnectionStatusListeners(ConnectionStates::COMMUNICATION_FAILED, "no reply");
+  tool->listeners().updateConnectionStatusListeners(ConnectionStates::CONNECT_FAILED, "early");
+  tool->listeners().addConnectionStatusListener(first);
+  tool->listeners().addConnectionStatusListener(first);
+  tool->listeners().addConnectionStatusListener(second);
+  tool->listeners().updateConnectionStatusListeners(ConnectionStates::DISCONNECTED, "Start Up");
+  tool->listeners().updateConnectionStatusListeners(ConnectionStates::COMMUNICATION_FAILED, "no reply");
   EXPECT_EQ(second->waitFor(2).size(), 2u);
-  tool->removeConnectionStatusListener(second.get());
-  tool->updateConnectionStatusListeners(ConnectionStates::OPERATIONAL, "up");
+  tool->listeners().removeConnectionStatusListener(second.get());
+  tool->listeners().updateConnectionStatusListeners(ConnectionStates::OPERATIONAL, "up");
 
   using Seen = std::vector<std::pair<std::int32_t, std::string>>;
   EXPECT_EQ(first->waitFor(3), (Seen{{-1, "Start Up"}, {-20, "no reply"}, {0, "up"}}));
@@ -108,16 +108,16 @@ TEST_F(GemTool, ListenersGetTheStatesInOrderOnlyWhileRegistered) {
 TEST_F(GemTool, ADestroyedListenerIsNoLongerCalled) {
   auto gone = std::make_shared<StateRecorder>();
   const auto kept = std::make_shared<StateRecorder>();
-  tool->addConnectionStatusListener(gone);
-  tool->addConnectionStatusListener(kept);
+  tool->listeners().addConnectionStatusListener(gone);
+  tool->listeners().addConnectionStatusListener(kept);
   gone.reset();
-  tool->updateConnectionStatusListeners(ConnectionStates::OPERATIONAL, "up");
+  tool->listeners().updateConnectionStatusListeners(ConnectionStates::OPERATIONAL, "up");
   EXPECT_EQ(kept->waitFor(1).size(), 1u);
 }
 
 TEST_F(GemTool, ANewModelIsServedAsJsonTellsItsListenersAndAsksForConfiguration) {
   const auto listener = std::make_shared<ModelRecorder>();
-  tool->addGemModelChangedListener(listener);
+  tool->listeners().addGemModelChangedListener(listener);
   tool->setInitializationFlag(true);
 
   tool->setGemHostModelJSON(std::string(kExampleDocument));
@@ -131,7 +131,7 @@ TEST_F(GemTool, ANewModelIsServedAsJsonTellsItsListenersAndAsksForConfiguration)
 TEST_F(GemTool, ARejectedTextChangesNothingAndTellsNobody) {
   tool->setGemHostModelJSON(std::string(kExampleDocument));
   const auto listener = std::make_shared<ModelRecorder>();
-  tool->addGemModelChangedListener(listener);
+  tool->listeners().addGemModelChangedListener(listener);
   tool->setInitializationFlag(true);
 
   for (const std::string text : {"", "  ", "null", "{\"vids\": [", "[]"}) {
@@ -143,14 +143,14 @@ TEST_F(GemTool, ARejectedTextChangesNothingAndTellsNobody) {
 }
 
 TEST_F(GemTool, IdFormatsAndEnableAllEventsAreTheModels) {
-  tool->setCeidSecsFormat(52);
-  tool->setAlidSecsFormat(20);
-  tool->setEnableAllEvents(true);
+  tool->modelKeeper().setCeidSecsFormat(52);
+  tool->modelKeeper().setAlidSecsFormat(20);
+  tool->modelKeeper().setEnableAllEvents(true);
   const auto model = tool->getGemHostModel();
   EXPECT_EQ(model.getCeidSecsFormat(), 52);
   EXPECT_EQ(model.getAlidSecsFormat(), 20);
   EXPECT_TRUE(model.isEnableAllEvents());
-  EXPECT_EQ(tool->getVidSecsFormat(), gem::kDefaultIdFormat);
+  EXPECT_EQ(tool->modelKeeper().getVidSecsFormat(), gem::kDefaultIdFormat);
 }
 
 TEST_F(GemTool, TheInitialisedToolServesTheModelCallsUntilDestroyed) {
@@ -432,7 +432,7 @@ TEST_F(GemLink, AnotherControllersFailingLinkLeavesThisOneAlone) {
   other->setGemCompliant(true);
   other->setActiveConnectionRetryInterval(60.0);
   const auto otherStates = std::make_shared<StateLog>();
-  other->addConnectionStatusListener(otherStates);
+  other->listeners().addConnectionStatusListener(otherStates);
   startAgainst(*other, oneVariable(), portNobodyListensOn());
 
   ASSERT_TRUE(otherStates->seen.waitFor([](const State& state) { return state.first == -10; }));

@@ -116,7 +116,7 @@ inline bool prepareGemHost(CorvaneGEMController& tool, const std::shared_ptr<Con
   tool.setControllerName(uniqueToolName());
   tool.setGemCompliant(true);
   tool.setStartupSettings({.spoolingPause = 1ms});
-  tool.addConnectionStatusListener(states);
+  tool.listeners().addConnectionStatusListener(states);
   tool.setActiveConnectionRetryInterval(60.0);
   answerWholeStartUp(equipment);
   return simulatingBefore;

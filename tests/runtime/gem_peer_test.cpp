@@ -104,7 +104,7 @@ class GemPeer : public ::testing::Test {
     tool->setGemCompliant(true);
     tool->setStartupSettings({.spoolingPause = 1ms});
     tool->setActiveConnectionRetryInterval(60.0);
-    tool->addConnectionStatusListener(heard);
+    tool->listeners().addConnectionStatusListener(heard);
     tool->setT3(5.0);
     tool->setDeviceId(0);
     tool->setEquipmentHostName("127.0.0.1");

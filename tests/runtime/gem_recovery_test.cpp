@@ -58,7 +58,7 @@ class StartupRecovery : public ::testing::Test {
     tool->setControllerName(uniqueToolName());
     tool->setGemCompliant(true);
     tool->setStartupSettings({.spoolingPause = 1ms});
-    tool->addConnectionStatusListener(states);
+    tool->listeners().addConnectionStatusListener(states);
     tool->setActiveConnectionRetryInterval(0.1);
     tool->setLinkTimerUnit(100ms);
     tool->setT3(0.3);

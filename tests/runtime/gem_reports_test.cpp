@@ -67,9 +67,9 @@ TEST_F(GemReports, AnEventIsAcknowledgedFirstThenLandsInTheHostIdBeanAndTheEvent
   const auto listener = std::make_shared<EventLog>();
   std::optional<ReceivedMessage> ackSeenDuringPublish;
   listener->onEvent = [&] { ackSeenDuringPublish = equipment.take(6, 12); };
-  tool->setGlobalEventListener(listener);
+  tool->listeners().setGlobalEventListener(listener);
   const auto ofEvent1 = std::make_shared<EventLog>();
-  tool->addEventListener(300, ofEvent1);
+  tool->listeners().addEventListener(300, ofEvent1);
   // The bean's JSON value is the last thing an event writes, once.
   const auto json = std::make_shared<ValueWatch>();
   json->follow(tool->getMessageBean("EventMessage")->getDataSource("JSON"), json);
@@ -117,8 +117,8 @@ TEST_F(GemReports, AnEventIsAcknowledgedFirstThenLandsInTheHostIdBeanAndTheEvent
   EXPECT_EQ(bean->getDataSource("JSON")->getStringValue(), valueOf("CEID.Event1")->getStringValue());
   EXPECT_EQ(json->values.waitFor(2, 100ms).size(), 1u) << "the event's JSON text is published once";
   // The formats the equipment used are the ones the next start-up sends.
-  EXPECT_EQ(tool->getDataIdSecsFormat(), 52);
-  EXPECT_EQ(tool->getCeidSecsFormat(), 52);
+  EXPECT_EQ(tool->modelKeeper().getDataIdSecsFormat(), 52);
+  EXPECT_EQ(tool->modelKeeper().getCeidSecsFormat(), 52);
 }
 
 TEST_F(GemReports, TheReplyToAnEventReportRequestIsDecodedByTheEventReportDataBean) {
@@ -141,7 +141,7 @@ TEST_F(GemReports, TheReplyToAnEventReportRequestIsDecodedByTheEventReportDataBe
 TEST_F(GemReports, AnEventTheModelLacksIsAcknowledgedAndPublishedUnderItsId) {
   startOperational(reportModel());
   const auto listener = std::make_shared<EventLog>();
-  tool->setGlobalEventListener(listener);
+  tool->listeners().setGlobalEventListener(listener);
 
   equipment.send(6, 11, true, l({u2(7), u2(999), l({})}));
 
@@ -184,7 +184,7 @@ class AlarmLog : public AlarmListener {
 TEST_F(GemReports, AlarmsSetAndClearTheirDataSourceAndReachTheListeners) {
   startOperational(reportModel());
   const auto listener = std::make_shared<AlarmLog>();
-  tool->addAlarmListener(listener);
+  tool->listeners().addAlarmListener(listener);
   struct Case {
     std::uint8_t alcd;
     std::uint32_t alid;
@@ -225,7 +225,7 @@ TEST_F(GemReports, TheStartAndEndEventsOfATraceStartAndStopItAndItsDataIsPublish
   equipment.answer(2, 23, CannedReply::reply(b(0)));
   startOperational(reportModel());
   const auto listener = std::make_shared<TraceLog>();
-  tool->addTraceListener(listener);
+  tool->listeners().addTraceListener(listener);
 
   equipment.send(6, 11, true, event1(1, "RUN"));
   const auto started = equipment.take(2, 23);

@@ -86,9 +86,9 @@ class Heard : public EventListener, public AlarmListener, public TraceListener {
 TEST_F(MalformedPrimaries, AreAnsweredAndPublishNothing) {
   startOperational(reportModel());
   const auto heard = std::make_shared<Heard>();
-  tool->setGlobalEventListener(heard);
-  tool->addAlarmListener(heard);
-  tool->addTraceListener(heard);
+  tool->listeners().setGlobalEventListener(heard);
+  tool->listeners().addAlarmListener(heard);
+  tool->listeners().addTraceListener(heard);
 
   struct Answer {
     int stream;

@@ -87,15 +87,15 @@ TEST_F(DescribedBean, AFailedMatchLeavesTheFieldsAsTheyWere) {
       {"no body", message(1, 4, nullptr)},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(bean->receiveMessage(c.message, true)) << c.what;
+    EXPECT_FALSE(bean->receiveMessage(c.message, {.publish = true})) << c.what;
     EXPECT_EQ(bean->getItem("SV")->getLongValue(), 0) << c.what;
   }
 }
 
 TEST(KeyItems, OnlyTheKeyedValueMatches) {
   const auto bean = makeDescribedBean("EventFive", eventReport("EventFive", 5));
-  EXPECT_TRUE(bean->receiveMessage(message(6, 11, l({u4(1), u4(5), l({})})), false));
-  EXPECT_FALSE(bean->receiveMessage(message(6, 11, l({u4(2), u4(6), l({})})), false));
+  EXPECT_TRUE(bean->receiveMessage(message(6, 11, l({u4(1), u4(5), l({})})), {.publish = false}));
+  EXPECT_FALSE(bean->receiveMessage(message(6, 11, l({u4(2), u4(6), l({})})), {.publish = false}));
   EXPECT_EQ(bean->getItem("DATAID")->getLongValue(), 1);
 }
 

@@ -150,7 +150,7 @@ std::shared_ptr<NativeWrapper> NativeWrapper::getWrapper(std::shared_ptr<dataflo
     if (!controllerName.empty()) {
       auto controller = runtime::CorvaneController::findController(controllerName);
       if (auto gem = std::dynamic_pointer_cast<runtime::CorvaneGEMController>(controller)) {
-        gem->addGemModelChangedListener(wrapper);
+        gem->listeners().addGemModelChangedListener(wrapper);
       }
     }
     wrapper->start();
@@ -396,7 +396,7 @@ void NativeWrapper::subscribe(const std::shared_ptr<dataflow::ConnectionTarget>&
     if (common::endsWithIgnoreCase(itemId, "trigger")) {
       component->setPayloadDecoder(std::make_shared<TriggerPayloadDecoder>(maxBytes));
     } else if (common::endsWithIgnoreCase(itemId, "sendmessage")) {
-      component->setPayloadDecoder(std::make_shared<SendMessgePayloadDecoder>(maxBytes));
+      component->setPayloadDecoder(std::make_shared<SendMessagePayloadDecoder>(maxBytes));
     }
     const std::string targetPort = common::equalsIgnoreCase(inPort, "primaryoutport") ? "valueinput" : inPort;
     const auto connector = dataflow::makeConnector(target, targetPort);

@@ -155,7 +155,7 @@ ValueObjectPtr TriggerPayloadDecoder::decode(const NativeSubscribeServer&, const
   return value;
 }
 
-void SendMessgePayloadDecoder::check(const ValueObjectInterface& raw) const {
+void SendMessagePayloadDecoder::check(const ValueObjectInterface& raw) const {
   if (!isText(raw)) return;
   const std::string text = checkedText(raw, maxPayloadBytes());
   // A blank payload sends the message with the parameters it has.
@@ -167,7 +167,7 @@ void SendMessgePayloadDecoder::check(const ValueObjectInterface& raw) const {
   }
 }
 
-ValueObjectPtr SendMessgePayloadDecoder::decode(const NativeSubscribeServer& component, const std::string& topic,
+ValueObjectPtr SendMessagePayloadDecoder::decode(const NativeSubscribeServer& component, const std::string& topic,
                                                 const ValueObjectPtr& raw) const {
   // A value that is no text sends the message with the parameters it has.
   if (!isText(*raw)) return triggerValue();

@@ -1,7 +1,7 @@
 // The payload decoders of subscription components: what a topic value written by the application
 // becomes before it goes into the engine. SecsFormat00PayloadDecoder reads a SECS list from its
 // JSON text (a blank text is refused); TriggerPayloadDecoder makes an always-send trigger value whose properties are the
-// data-variable values of the payload; SendMessgePayloadDecoder sets the message parameters of
+// data-variable values of the payload; SendMessagePayloadDecoder sets the message parameters of
 // the payload on the bean that sends, then makes an always-send trigger. A payload that is too
 // large, malformed or of the wrong kind is logged and decodes to nothing, so nothing is written
 // and nothing is sent. Decoders are immutable; any thread may decode.
@@ -61,7 +61,7 @@ class TriggerPayloadDecoder final : public TextPayloadDecoder {
 // Setting parameters is serialised process-wide, so two payloads never mix on one bean. A blank
 // text sets nothing, so the message goes again with the parameters it last had; a text that
 // does not read as parameters is refused.
-class SendMessgePayloadDecoder final : public TextPayloadDecoder {
+class SendMessagePayloadDecoder final : public TextPayloadDecoder {
  public:
   using TextPayloadDecoder::TextPayloadDecoder;
   dataflow::ValueObjectPtr decode(const NativeSubscribeServer& component, const std::string& topic,

@@ -98,7 +98,7 @@ void LocalGemHostConfig::followConnectionStatus() {
     return;
   }
   statusFollower_ = std::make_shared<StatusFollower>(outputs_);
-  gem->addConnectionStatusListener(statusFollower_);
+  gem->listeners().addConnectionStatusListener(statusFollower_);
   // A tool that became operational before this object existed reported it to nobody.
   if (gem->isRunning() && gem->isInitializationFlag()) {
     statusFollower_->connectionStatusChanged(stateNumber(ConnectionStates::OPERATIONAL),

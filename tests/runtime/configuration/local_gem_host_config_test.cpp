@@ -211,8 +211,8 @@ TEST_F(ConfigurationObject, SettingsInRangeReachTheControllerAndTheFile) {
 TEST_F(ConfigurationObject, TheConnectionStatusFollowsEveryStatusChange) {
   const auto status = follow("ConnectionStatus");
   const auto comment = follow("ConnectionStatusComment");
-  controller->updateConnectionStatusListeners(ConnectionStates::CONNECT_FAILED, "Cannot connect");
-  controller->updateConnectionStatusListeners(ConnectionStates::OPERATIONAL, "Tool is up");
+  controller->listeners().updateConnectionStatusListeners(ConnectionStates::CONNECT_FAILED, "Cannot connect");
+  controller->listeners().updateConnectionStatusListeners(ConnectionStates::OPERATIONAL, "Tool is up");
   ASSERT_TRUE(status->waitFor([](const auto& v) { return v.getLongValue() == 0; }));
   ASSERT_TRUE(comment->waitFor([](const auto& v) { return v.getStringValue() == "Tool is up"; }));
   EXPECT_TRUE(status->waitFor([](const auto& v) { return v.getLongValue() == -10; }));

@@ -1,0 +1,83 @@
+#include "engine/runtime/gem_keep_alive.h"
+
+#include <string>
+
+#include <log4cxx/logger.h>
+
+#include "engine/embedding/engine_properties.h"
+#include "engine/runtime/corvane_controller.h"
+#include "engine/secs/hsms/hsms_connection.h"
+
+namespace corvane::runtime {
+namespace {
+
+log4cxx::LoggerPtr keepAliveLog() { return log4cxx::Logger::getLogger("CorvaneGEMController"); }
+
+bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+}  // namespace
+
+void GemKeepAlive::choosePeriodicBean() {
+  const auto name = embedding::EngineProperties::global().get("corvane.periodicmessage");
+  if (!name || isBlank(*name)) return;
+  try {
+    const auto bean = controller_.getMessageBean(*name);
+    const std::lock_guard lock(mutex_);
+    periodicBean_ = bean;
+  } catch (const std::exception& error) {
+    LOG4CXX_ERROR(keepAliveLog(), "\"" << *name << "\" is not a valid message name. "
+                                       << "\"AreYouThereFromHost\" is probably a good choice." << error.what());
+  }
+}
+
+void GemKeepAlive::configuredOn(const std::shared_ptr<secs::SecsSession>& session) {
+  const std::lock_guard lock(mutex_);
+  configuredSession_ = session;
+}
+
+std::shared_ptr<secs::hsms::HsmsSession> GemKeepAlive::configuredActiveSession() const {
+  const auto link = controller_.getWrapper(CorvaneController::ACTIVE_PORT);
+  const auto session = link ? link->getSessionManager() : nullptr;
+  const std::lock_guard lock(mutex_);
+  return session && session == configuredSession_.lock() ? session : nullptr;
+}
+
+bool GemKeepAlive::send() {
+  try {
+    MessageBeanPtr periodic;
+    {
+      const std::lock_guard lock(mutex_);
+      periodic = periodicBean_;
+    }
+    if (periodic) {
+      periodic->sendMessage();
+      return true;
+    }
+    const auto session = configuredActiveSession();
+    const auto connection = session && session->isValid() ? session->getConnectionManager() : nullptr;
+    // A link the host closed itself (a link test out of T6) posts no port error, and one that
+    // reconnected carries no start-up: the loss is found here.
+    if (!connection) return false;
+    connection->sendControlRequest(*session, secs::hsms::SType::LINKTEST_REQ);
+  } catch (const std::exception& error) {
+    LOG4CXX_ERROR(keepAliveLog(), "Keep-alive not sent: " << error.what());
+  }
+  return true;
+}
+
+void GemKeepAlive::proveIdleLink() {
+  const auto link = controller_.getWrapper(CorvaneController::ACTIVE_PORT);
+  const auto session = link ? link->getSessionManager() : nullptr;
+  const auto connection = session && session->isValid() ? session->getConnectionManager() : nullptr;
+  if (!connection || !connection->isOpen()) return;
+  try {
+    const auto test = connection->sendControlRequest(*session, secs::hsms::SType::LINKTEST_REQ);
+    if (session->waitForReply(test) && test->status() == secs::TransactionStatus::NO_ERROR) return;
+  } catch (const std::exception& error) {
+    LOG4CXX_INFO(keepAliveLog(), "Link test before the start-up failed: " << error.what());
+  }
+  LOG4CXX_INFO(keepAliveLog(), "The equipment did not answer a link test; the link is closed");
+  connection->closeConnection();
+}
+
+}  // namespace corvane::runtime
