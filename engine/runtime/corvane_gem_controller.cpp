@@ -5,9 +5,9 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
 #include "engine/common/platform.h"
 #include "engine/dataflow/dataflow_errors.h"
-#include "engine/dataflow/framework_log.h"
 #include "engine/embedding/engine_properties.h"
 #include "engine/gem/gem_model_json.h"
 #include "engine/gem/id_formats.h"
@@ -19,7 +19,10 @@
 namespace corvane::runtime {
 namespace {
 
-log4cxx::LoggerPtr gemLog() { return log4cxx::Logger::getLogger("CorvaneGEMController"); }
+log4cxx::LoggerPtr gemLog() {
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kGemController));
+  return instance;
+}
 
 // The wait between two turns of the connection thread when no retry interval is set.
 constexpr std::chrono::milliseconds kDefaultPeriod{5000};
@@ -108,9 +111,8 @@ void CorvaneGEMController::saveGemHostModel(const std::string& fileName) {
   try {
     platform::writeFileNoFollow(fileName, getGemHostModelJSON());
   } catch (const std::exception& error) {
-    auto logger = dataflow::FrameworkLog::getConsoleLogger();
-    if (!logger) logger = gemLog();
-    LOG4CXX_ERROR(logger, "The GEM model was not saved to \"" << fileName << "\": " << error.what());
+    static const log4cxx::LoggerPtr console = log4cxx::Logger::getLogger(std::string(logcat::kGemHostConsole));
+    LOG4CXX_ERROR(console, "The GEM model was not saved to \"" << fileName << "\": " << error.what());
   }
 }
 
