@@ -29,6 +29,8 @@ namespace {
 using log4cxx::helpers::Properties;
 
 constexpr std::string_view kAppenderPrefix = "log4j.appender.";
+// log4cxx rolls at most this many files and keeps fewer, with a line of its own, when told more.
+constexpr long long kMostRolledFiles = 13;
 // The keys whose values list appenders after a level: "LEVEL, A, B".
 constexpr std::string_view kLoggerKeys[] = {"log4j.rootLogger", "log4j.rootCategory"};
 constexpr std::string_view kLoggerPrefixes[] = {"log4j.logger.", "log4j.category."};
@@ -196,10 +198,10 @@ LogFileLimits LogFileLimits::fromEngineProperties(const EngineProperties& proper
   }
   if (const auto count = properties.get(std::string(kMaxBackupIndexKey))) {
     const auto value = digits(trimmed(*count));
-    if (value && *value >= 0 && *value <= 1000) {
+    if (value && *value >= 0 && *value <= kMostRolledFiles) {
       limits.maxBackupIndex = static_cast<int>(*value);
     } else {
-      warnings << kMaxBackupIndexKey << ": \"" << *count << "\" is no count of files from 0 to 1000; "
+      warnings << kMaxBackupIndexKey << ": \"" << *count << "\" is no count of files from 0 to " << kMostRolledFiles << "; "
                << limits.maxBackupIndex << " is used\n";
     }
   }

@@ -2,11 +2,11 @@
 // process, the first found on the resource path or else the one the library carries. The
 // carried text rolls "log.txt" by size; its limits come from the engine properties
 // "corvane.log.maxfilesize" (a size such as "10MB", "512KB" or a count of bytes; 10MB by
-// default) and "corvane.log.maxbackupindex" (how many rolled files are kept; 10 by default),
-// written into any configuration text where it names them as "${corvane.log.maxfilesize}" and
-// "${corvane.log.maxbackupindex}". A log file that cannot be opened is reported in one line
-// and left out, so the library runs on without it. Called at runtime creation; the process's
-// log4cxx configuration is replaced as a whole.
+// default) and "corvane.log.maxbackupindex" (how many rolled files are kept, 0 to 13; 10 by
+// default), written into any configuration text where it names them as
+// "${corvane.log.maxfilesize}" and "${corvane.log.maxbackupindex}". A log file that cannot be
+// opened is reported in one line and left out, so the library runs on without it. Called at
+// runtime creation; the process's log4cxx configuration is replaced as a whole.
 #pragma once
 
 #include <ostream>

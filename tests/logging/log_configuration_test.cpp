@@ -128,7 +128,8 @@ TEST(LogFileLimits, TakeSizesAndCountsAndRefuseAnythingElseWithAWarning) {
   } cases[] = {
       {"512KB", "7", "512KB", 7, false},
       {" 1gb ", "0", "1gb", 0, false},
-      {"65536", "12", "65536", 12, false},
+      {"65536", "13", "65536", 13, false},
+      {"1MB", "14", "1MB", 10, true},  // more than log4cxx rolls
       {"10 MB", "10", "10MB", 10, true},
       {"0", "3", "10MB", 3, true},
       {"3GB", "3", "10MB", 3, true},  // more than a log4cxx size holds everywhere
