@@ -1,7 +1,8 @@
 // The text log's categories at work: a production configuration that turns the "info."
 // categories down removes the per-bean lines of an event report and keeps the wire log's
 // category; with those lines off, the dispatch's bean scan makes none of their texts; a
-// registered controller gives the framework its console logger.
+// registered controller gives the framework its console logger; a model not saved reaches the
+// project controller's console category.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "engine/dataflow/framework_log.h"
 #include "engine/embedding/log_configuration.h"
 #include "engine/runtime/controller_registry.h"
+#include "tests/logging/log_capture.h"
 #include "tests/runtime/gem_host_fixture.h"
 
 namespace corvane::runtime::test {
@@ -80,6 +82,18 @@ TEST(ConsoleLogger, TheFirstRegisteredControllerInstallsItsOwnUntilOneIsThere) {
   ControllerRegistry::instance().remove(first);
   ControllerRegistry::instance().remove(second);
   dataflow::FrameworkLog::setConsoleLogger(nullptr);
+}
+
+TEST(ConsoleCategory, AModelNotSavedIsAnErrorForTheProjectControllersOperator) {
+  const logging::test::LevelCapture console(std::string(logcat::kGemHostConsole));
+  const auto dir = fs::temp_directory_path() / ("corvane-unsaved-" + std::to_string(::getpid()));
+  CorvaneGEMController().saveGemHostModel((dir / "missing" / "model.json").string());
+
+  const auto lines = console.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level->toInt(), log4cxx::Level::ERROR_INT);
+  EXPECT_THAT(lines[0].message, HasSubstr("The GEM model was not saved to \""));
+  EXPECT_EQ(lines[0].category, "console.class deploy.GEMHost.EquipmentController");
 }
 
 secs::SecsFormatPtr u2(std::uint16_t v) { return std::make_shared<secs::SecsFormat52>(v); }
