@@ -1,9 +1,6 @@
 #include "engine/embedding/runtime.h"
 
-#include <log4cxx/helpers/bytearrayinputstream.h>
-#include <log4cxx/helpers/properties.h>
 #include <log4cxx/logger.h>
-#include <log4cxx/propertyconfigurator.h>
 
 #include <atomic>
 #include <memory>
@@ -13,6 +10,7 @@
 
 #include "engine/embedding/debug_print.h"
 #include "engine/embedding/engine_properties.h"
+#include "engine/embedding/log_configuration.h"
 
 namespace corvane::embedding {
 namespace {
@@ -53,20 +51,6 @@ ParsedOptions parseOptions(const std::vector<std::string>& options) {
   return parsed;
 }
 
-// Configures log4cxx from the first "log4j.properties" on the resource path, or from the
-// built-in text when none is there.
-void configureLogging(const ResourcePath& path) {
-  if (const auto file = path.findFile("log4j.properties")) {
-    log4cxx::PropertyConfigurator::configure(log4cxx::File(file->string()));
-    return;
-  }
-  const auto text = builtinResource("log4j.properties");
-  std::vector<unsigned char> bytes(text->begin(), text->end());
-  log4cxx::helpers::Properties properties;
-  properties.load(std::make_shared<log4cxx::helpers::ByteArrayInputStream>(bytes));
-  log4cxx::PropertyConfigurator::configure(properties);
-}
-
 std::mutex creationMutex;
 std::atomic<Runtime*> theRuntime{nullptr};
 
@@ -85,7 +69,7 @@ Runtime& Runtime::create(const std::vector<std::string>& options, bool debug) {
   // Owned by the process for its whole life: the runtime is never destroyed.
   static std::unique_ptr<Runtime> holder;
   holder = std::make_unique<Runtime>(Key{}, ResourcePath::fromClassPath(parsed.classPath.value_or("")));
-  configureLogging(holder->resourcePath_);
+  configureLogging(holder->resourcePath_, properties);
 
   const auto logger = log4cxx::Logger::getLogger("Runtime");
   for (const std::string& option : parsed.ignored) {

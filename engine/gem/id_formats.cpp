@@ -7,13 +7,14 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
 #include "engine/secs/secs_format.h"
 
 namespace corvane::gem {
 namespace {
 
 const log4cxx::LoggerPtr& logger() {
-  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CorvaneGEMController");
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kGemController));
   return instance;
 }
 

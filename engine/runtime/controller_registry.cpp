@@ -2,9 +2,22 @@
 
 #include <algorithm>
 
+#include "engine/common/log_categories.h"
+#include "engine/dataflow/framework_log.h"
 #include "engine/dataflow/simulation_manager.h"
 
 namespace corvane::runtime {
+namespace {
+
+// The first registered controller gives the framework its console log, until the topic
+// bridge installs its own.
+void offerConsoleLogger(const std::string& toolName) {
+  if (dataflow::FrameworkLog::getConsoleLogger()) return;
+  dataflow::FrameworkLog::setConsoleLoggerIfAbsent(
+      std::make_shared<dataflow::Log4JLogger>(toolName + std::string(logcat::kControllerConsoleSuffix)));
+}
+
+}  // namespace
 
 ControllerRegistry& ControllerRegistry::instance() {
   static ControllerRegistry registry;
@@ -25,6 +38,7 @@ void ControllerRegistry::add(const std::string& name, const std::shared_ptr<Corv
       found->second = controller;
     }
   }
+  offerConsoleLogger(name);
   if (isNew) dataflow::SimulationManager::getSimulationManager().addNonSharableResource(name);
 }
 
@@ -38,6 +52,7 @@ bool ControllerRegistry::addIfAbsent(const std::string& name,
     }
     entries_.emplace_back(name, controller);
   }
+  offerConsoleLogger(name);
   dataflow::SimulationManager::getSimulationManager().addNonSharableResource(name);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
 #include "engine/dataflow/dataflow_errors.h"
 #include "engine/dataflow/simulation_manager.h"
 #include "engine/embedding/debug_print.h"
@@ -21,7 +22,7 @@ using std::chrono::milliseconds;
 namespace {
 
 log4cxx::LoggerPtr controllerLog() {
-  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CorvaneController");
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kControllerInfo));
   return instance;
 }
 

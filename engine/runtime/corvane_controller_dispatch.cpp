@@ -2,6 +2,7 @@
 // first bean that recognises them, automatic replies and the primaries the application answers.
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
 #include "engine/embedding/debug_print.h"
 #include "engine/runtime/bean_instances.h"
 #include "engine/runtime/corvane_controller.h"
@@ -11,7 +12,7 @@ namespace corvane::runtime {
 
 namespace {
 log4cxx::LoggerPtr dispatchLog() {
-  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CorvaneController");
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kControllerInfo));
   return instance;
 }
 
@@ -50,7 +51,7 @@ bool CorvaneController::processMessage(const secs::SecsMsgPtr& message, int port
     lastProcessed_ = bean;
   };
   LOG4CXX_INFO(dispatchLog(), name << (port == ACTIVE_PORT ? " Received on Active Port" : " Received on Passive Port"));
-  embedding::debugPrint(21, "CorvaneController: \"" + getControllerName() + "\".  Received Message " + name);
+  embedding::debugPrint(21, [&] { return "CorvaneController: \"" + getControllerName() + "\".  Received Message " + name; });
   // A message's text is as large as its body: made only when it is printed, and printed cut.
   if (embedding::debugLevel() >= 6) embedding::debugPrint(6, toString() + secs::loggedText(message->toString()));
 
@@ -62,8 +63,10 @@ bool CorvaneController::processMessage(const secs::SecsMsgPtr& message, int port
     const auto primary = getMatchingPrimary(*message);
     try {
       const auto response = primary ? primary->getResponse() : nullptr;
-      embedding::debugPrint(21, "CorvaneController: \"" + getControllerName() + "\".  Received Response " +
-                                    name + " Primary is: " + (primary ? primary->toString() : "null"));
+      embedding::debugPrint(21, [&] {
+        return "CorvaneController: \"" + getControllerName() + "\".  Received Response " + name +
+               " Primary is: " + (primary ? primary->toString() : "null");
+      });
       if (response && response->publishData(message)) {
         remember(response);
         LOG4CXX_INFO(dispatchLog(), name << " Response \"" << response->toString() << "\" to Primary \""

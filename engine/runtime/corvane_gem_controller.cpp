@@ -5,6 +5,7 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
 #include "engine/gem/gem_model_json.h"
 #include "engine/gem/report_acknowledgement.h"
 #include "engine/runtime/multi_block_grants.h"
@@ -14,7 +15,10 @@
 namespace corvane::runtime {
 namespace {
 
-log4cxx::LoggerPtr gemLog() { return log4cxx::Logger::getLogger("CorvaneGEMController"); }
+log4cxx::LoggerPtr gemLog() {
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kGemController));
+  return instance;
+}
 
 // The wait between two turns of the connection thread when no retry interval is set.
 constexpr std::chrono::milliseconds kDefaultPeriod{5000};

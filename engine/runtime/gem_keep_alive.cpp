@@ -4,6 +4,8 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
+
 #include "engine/embedding/engine_properties.h"
 #include "engine/runtime/corvane_controller.h"
 #include "engine/secs/hsms/hsms_connection.h"
@@ -11,7 +13,10 @@
 namespace corvane::runtime {
 namespace {
 
-log4cxx::LoggerPtr keepAliveLog() { return log4cxx::Logger::getLogger("CorvaneGEMController"); }
+const log4cxx::LoggerPtr& keepAliveLog() {
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kGemController));
+  return instance;
+}
 
 bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 

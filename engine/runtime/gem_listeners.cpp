@@ -4,10 +4,15 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
+
 namespace corvane::runtime {
 namespace {
 
-log4cxx::LoggerPtr listenerLog() { return log4cxx::Logger::getLogger("CorvaneGEMController"); }
+log4cxx::LoggerPtr listenerLog() {
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kGemController));
+  return instance;
+}
 
 template <class Call>
 void guarded(const std::string& kind, Call&& call) {

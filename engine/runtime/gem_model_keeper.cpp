@@ -5,16 +5,19 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
 #include "engine/common/platform.h"
 #include "engine/dataflow/data_source_container.h"
 #include "engine/dataflow/dataflow_errors.h"
-#include "engine/dataflow/framework_log.h"
 #include "engine/gem/id_formats.h"
 
 namespace corvane::runtime {
 namespace {
 
-log4cxx::LoggerPtr modelLog() { return log4cxx::Logger::getLogger("CorvaneGEMController"); }
+const log4cxx::LoggerPtr& modelLog() {
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kGemController));
+  return instance;
+}
 
 template <auto Getter>
 auto readSetting(const gem::GemHostModelHolder& holder) {
@@ -57,9 +60,8 @@ void GemModelKeeper::save(const std::string& fileName) const {
   try {
     platform::writeFileNoFollow(fileName, model_.toJSON());
   } catch (const std::exception& error) {
-    auto logger = dataflow::FrameworkLog::getConsoleLogger();
-    if (!logger) logger = modelLog();
-    LOG4CXX_ERROR(logger, "The GEM model was not saved to \"" << fileName << "\": " << error.what());
+    static const log4cxx::LoggerPtr console = log4cxx::Logger::getLogger(std::string(logcat::kGemHostConsole));
+    LOG4CXX_ERROR(console, "The GEM model was not saved to \"" << fileName << "\": " << error.what());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
 #include "engine/dataflow/long_value_object.h"
 #include "engine/dataflow/string_value_object.h"
 #include "engine/gem/alarm_report_decoder.h"
@@ -12,6 +13,11 @@
 
 namespace corvane::runtime {
 namespace {
+
+const log4cxx::LoggerPtr& beanLog() {
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kMessageBeanInfo));
+  return instance;
+}
 
 using gem::EventReportMatch;
 
@@ -73,7 +79,7 @@ MessageBeanPtr refusingBean(std::string name, int stream, int function, MessageB
                       {[](secs::SecsMsg& message, bool) { return fitsItsStructure(message); },
                        [](secs::SecsMsg& message) {
                          if (!fitsItsStructure(message)) return false;
-                         LOG4CXX_INFO(log4cxx::Logger::getLogger("ORVOMessageBean"),
+                         LOG4CXX_INFO(beanLog(),
                                       "S" << message.getStream() << "F" << message.getFunction()
                                           << " not accepted: no decoder can use its items");
                          return true;
@@ -138,7 +144,7 @@ bool EventMessageBean::decodeAndPublish(secs::SecsMsg& message) {
     try {
       write();
     } catch (const std::exception& error) {
-      LOG4CXX_INFO(log4cxx::Logger::getLogger("ORVOMessageBean"), "Error Publishing " << what << ": " << error.what());
+      LOG4CXX_INFO(beanLog(), "Error Publishing " << what << ": " << error.what());
     }
   };
   attempt(LAST_EVENT, [&] { publish(std::string(LAST_EVENT), publication.ceid); });

@@ -8,6 +8,7 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
 #include "engine/gem/id_formats.h"
 #include "engine/runtime/corvane_gem_controller.h"
 #include "engine/runtime/item_values.h"
@@ -51,7 +52,10 @@ namespace {
 
 using detail::CheckedStep;
 
-log4cxx::LoggerPtr startupLog() { return log4cxx::Logger::getLogger("CorvaneGEMController"); }
+log4cxx::LoggerPtr startupLog() {
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kGemController));
+  return instance;
+}
 
 const CheckedStep kEstablishCommunications{
     .failure = ConnectionStates::COMMUNICATION_FAILED,

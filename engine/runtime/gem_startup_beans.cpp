@@ -2,6 +2,7 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
 #include "engine/runtime/corvane_gem_controller.h"
 #include "engine/secs/secs_format_list.h"
 #include "engine/secs/secs_msg.h"
@@ -9,7 +10,10 @@
 namespace corvane::runtime {
 namespace {
 
-log4cxx::LoggerPtr beanLog() { return log4cxx::Logger::getLogger("ORVOMessageBean"); }
+log4cxx::LoggerPtr beanLog() {
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kMessageBeanInfo));
+  return instance;
+}
 
 // Unlike the dispatch's match, which lets a list carry more members than described, every list
 // must hold exactly its described members.

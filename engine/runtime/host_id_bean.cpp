@@ -4,6 +4,7 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
 #include "engine/dataflow/array_value_object.h"
 #include "engine/dataflow/dataflow_errors.h"
 #include "engine/dataflow/double_value_object.h"
@@ -12,6 +13,14 @@
 #include "engine/runtime/detail/tool_helpers.h"
 
 namespace corvane::runtime {
+namespace {
+
+const log4cxx::LoggerPtr& gemLog() {
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kGemController));
+  return instance;
+}
+
+}  // namespace
 
 void HostIDBean::registerValue(const std::string& name, const dataflow::ValueObjectPtr& value) {
   ensureOutput(name);
@@ -95,7 +104,7 @@ void HostIDBean::registerModel(const gem::GemHostModel& model) {
       if (!hasDataSource(name)) registerBadQuality(name, format);
     }
   } catch (const std::exception& error) {
-    LOG4CXX_ERROR(log4cxx::Logger::getLogger("CorvaneGEMController"),
+    LOG4CXX_ERROR(gemLog(),
                   "The model's data sources were not all made: " << error.what());
   }
 }
@@ -110,7 +119,7 @@ void HostIDBean::retireModel(const gem::GemHostModel& previous, const gem::GemHo
       removeDataSource(item.dataSource);
       output->destroy();
     } catch (const std::exception& error) {
-      LOG4CXX_INFO(log4cxx::Logger::getLogger("CorvaneGEMController"),
+      LOG4CXX_INFO(gemLog(),
                    "\"" << item.dataSource << "\" did not go quietly: " << error.what());
     }
   }
@@ -140,7 +149,7 @@ HostIDConnections HostIDBean::takeDownModel() {
 }
 
 void HostIDBean::restoreConnections(const HostIDConnections& connections) {
-  const auto logger = log4cxx::Logger::getLogger("CorvaneGEMController");
+  const auto logger = gemLog();
   for (const auto& kept : connections.outgoing) {
     const auto target = kept.target.lock();
     if (!target || !hasDataSource(kept.dataSource)) continue;

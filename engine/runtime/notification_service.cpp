@@ -2,10 +2,15 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
+
 namespace corvane::runtime {
 namespace {
 
-log4cxx::LoggerPtr serviceLog() { return log4cxx::Logger::getLogger("CorvaneGEMController"); }
+log4cxx::LoggerPtr serviceLog() {
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kGemController));
+  return instance;
+}
 
 }  // namespace
 

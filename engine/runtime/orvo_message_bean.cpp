@@ -7,6 +7,7 @@
 #include <log4cxx/logger.h>
 
 #include "engine/common/json_text.h"
+#include "engine/common/log_categories.h"
 #include "engine/common/topic_text.h"
 #include "engine/dataflow/connector.h"
 #include "engine/dataflow/dataflow_errors.h"
@@ -20,6 +21,7 @@
 #include "engine/runtime/item_values.h"
 #include "engine/secs/hsms/hsms_session.h"
 #include "engine/secs/json_encode_decode.h"
+#include "engine/secs/logged_text.h"
 #include "engine/secs/secs_exception.h"
 #include "engine/secs/secs_format.h"
 
@@ -32,7 +34,7 @@ using secs::SecsMsgPtr;
 namespace {
 
 log4cxx::LoggerPtr infoLog() {
-  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ORVOMessageBean");
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kMessageBeanInfo));
   return instance;
 }
 
@@ -508,7 +510,7 @@ bool ORVOMessageBean::responseReceived(secs::TransactionStatus status, const Sec
       // No controller: nothing was entered for this primary.
     }
   }
-  embedding::debugPrint(11, toString() + ".responseStatus: set to " + std::to_string(code));
+  embedding::debugPrint(11, [&] { return toString() + ".responseStatus: set to " + std::to_string(code); });
   MessageBeanPtr response;
   {
     const std::lock_guard lock(fieldsMutex_);
@@ -671,9 +673,10 @@ void ORVOMessageBean::sendLocked(int32_t deviceId) {
     reportStatus(MessageNotifier::CANNOT_SEND);
     return;
   }
-  embedding::debugPrint(21, "Sending Message \"" + toString() + "\" Using " + controller->toString());
-  embedding::debugPrint(11, "Sending Message \"" + toString() + "\" Using \"" +
-                                controller->getControllerName() + "\"");
+  embedding::debugPrint(21, [&] { return "Sending Message \"" + toString() + "\" Using " + controller->toString(); });
+  embedding::debugPrint(11, [&] {
+    return "Sending Message \"" + toString() + "\" Using \"" + controller->getControllerName() + "\"";
+  });
   if (getConnectOnSend()) controller->connect(true);
   if (getFunction() != 0 && getFunction() % 2 == 0) {
     const auto primary = controller->getDanglingPrimary(*this);
@@ -717,7 +720,7 @@ void ORVOMessageBean::sendLocked(int32_t deviceId) {
   message->setDeviceId(static_cast<std::uint16_t>(deviceId));
   if (!session) {
     reportStatus(MessageNotifier::CANNOT_SEND);
-    embedding::debugPrint(11, "Message " + message->toString() + " not sent.");
+    embedding::debugPrint(11, [&] { return "Message " + secs::loggedText(message->toString()) + " not sent."; });
     if (!initialisationFailure.empty()) LOG4CXX_ERROR(infoLog(), initialisationFailure);
     return;
   }

@@ -4,6 +4,7 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
 #include "engine/secs/hsms/hsms_session.h"
 #include "engine/secs/transaction_settings.h"
 
@@ -11,7 +12,7 @@ namespace corvane::runtime {
 
 namespace {
 log4cxx::LoggerPtr bookLog() {
-  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CorvaneController");
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kControllerInfo));
   return instance;
 }
 

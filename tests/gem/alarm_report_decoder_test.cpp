@@ -6,6 +6,7 @@
 #include <memory>
 #include <regex>
 
+#include "engine/common/log_categories.h"
 #include "engine/gem/report_acknowledgement.h"
 #include "engine/secs/secs_format.h"
 #include "tests/broker/log_capture.h"
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AlarmReportDecoderTest, KnownAlarmWithoutItsDataSourcePublishesOnlyTheFixedSources) {
   sink.dataSources.clear();
-  broker::test_support::LogCapture log("ORVOMessageBean");
+  broker::test_support::LogCapture log(std::string(logcat::kMessageBeanInfo));
 
   ASSERT_TRUE(decoder.publish(*s5f1(L({B(0x85), U4(5), A("Door open")}))));
 
@@ -117,7 +118,7 @@ class AlarmReportDecoderBadInputTest : public AlarmReportDecoderTest,
 
 TEST_P(AlarmReportDecoderBadInputTest, IsNotTakenAndPublishesNothing) {
   const BadAlarm& bad = GetParam();
-  broker::test_support::LogCapture log("ORVOMessageBean");
+  broker::test_support::LogCapture log(std::string(logcat::kMessageBeanInfo));
 
   EXPECT_FALSE(decoder.check(*s5f1(bad.body), true));
   EXPECT_THAT(log.messages(), ElementsAre(bad.logged));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <regex>
 
+#include "engine/common/log_categories.h"
 #include "engine/secs/secs_format.h"
 #include "tests/broker/log_capture.h"
 #include "tests/gem/recording_report_sink.h"
@@ -168,12 +169,12 @@ TEST_P(EventReportDecoderBadInputTest, IsLoggedAndPublishesNothingButAnUnnamedEv
   const BadReport& bad = GetParam();
   const auto message = s6f11(bad.body);
   {
-    broker::test_support::LogCapture log("ORVOMessageBean");
+    broker::test_support::LogCapture log(std::string(logcat::kMessageBeanInfo));
     EXPECT_EQ(decoder.check(*message, true), bad.match);
     EXPECT_THAT(log.messages(), ElementsAre(bad.logged));
   }
   {
-    broker::test_support::LogCapture log("ORVOMessageBean");
+    broker::test_support::LogCapture log(std::string(logcat::kMessageBeanInfo));
     EXPECT_EQ(decoder.publish(*message).match, bad.match);
     EXPECT_THAT(log.messages(), IsEmpty()) << "the check texts belong to the check";
   }
@@ -237,7 +238,7 @@ class EventReportDecoderBadModelTest : public EventReportDecoderTest,
 TEST_P(EventReportDecoderBadModelTest, ModelThatCannotDecodeTheEventGivesAnUnnamedEvent) {
   const BadModelCase& bad = GetParam();
   const auto message = s6f11(event(U2(bad.ceid), bad.reports));
-  broker::test_support::LogCapture log("ORVOMessageBean");
+  broker::test_support::LogCapture log(std::string(logcat::kMessageBeanInfo));
 
   EXPECT_EQ(decoder.check(*message, true), EventReportMatch::UNNAMED);
   EXPECT_THAT(log.messages(), ElementsAre(bad.logged));
@@ -254,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EventReportDecoderTest, EventWithoutDataSourceIsTakenAsUnnamed) {
   sink.dataSources.erase("CEID.LotStarted");
   const auto message = s6f11(event(U2(300), {kLotReport, kPressureReport}));
-  broker::test_support::LogCapture log("ORVOMessageBean");
+  broker::test_support::LogCapture log(std::string(logcat::kMessageBeanInfo));
 
   EXPECT_EQ(decoder.check(*message, true), EventReportMatch::UNNAMED);
   EXPECT_THAT(log.messages(), ElementsAre("No match at \"CEID\""));
@@ -264,7 +265,7 @@ TEST_F(EventReportDecoderTest, EventWithoutDataSourceIsTakenAsUnnamed) {
 
 TEST_F(EventReportDecoderTest, EventTheModelDoesNotHoldIsStillPublishedUnderItsId) {
   const auto message = s6f11(event(U4(4000000000U), {report(400, {U1(7), U4(20)})}));
-  broker::test_support::LogCapture log("ORVOMessageBean");
+  broker::test_support::LogCapture log(std::string(logcat::kMessageBeanInfo));
 
   EXPECT_EQ(decoder.check(*message, true), EventReportMatch::UNNAMED);
   EXPECT_THAT(log.messages(), ElementsAre("Unknown CEID 4000000000"));
@@ -281,7 +282,7 @@ TEST_F(EventReportDecoderTest, EventTheModelDoesNotHoldIsStillPublishedUnderItsI
 
 TEST_F(EventReportDecoderTest, FailingWriteIsLoggedAndTheRestIsStillPublished) {
   sink.failing = "text RPTID.LotReport";
-  broker::test_support::LogCapture log("ORVOMessageBean");
+  broker::test_support::LogCapture log(std::string(logcat::kMessageBeanInfo));
 
   decoder.publish(*s6f11(event(U2(300), {kLotReport, kPressureReport})));
 

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/common/log_categories.h"
 #include "engine/gem/individual_report_decoder.h"
 #include "engine/gem/status_variable_decoder.h"
 #include "engine/gem/trace_decoder.h"
@@ -110,7 +111,7 @@ TEST_P(BadReplyTest, IsNotTakenIsLoggedAndChangesNothing) {
   const auto check = [&](bool log) {
     return bad.reply == "S6F20" ? reports.check(*message, log) : status.check(*message, log);
   };
-  broker::test_support::LogCapture log("ORVOMessageBean");
+  broker::test_support::LogCapture log(std::string(logcat::kMessageBeanInfo));
 
   EXPECT_FALSE(check(true));
   EXPECT_THAT(log.messages(), ElementsAre(bad.logged));
@@ -181,7 +182,7 @@ class BadTraceTest : public ReplyDecodersTest, public ::testing::WithParamInterf
 TEST_P(BadTraceTest, IsNotTakenIsLoggedAndChangesNothing) {
   TraceDecoder decoder(holder, sink);
   const auto message = secs::SecsMsg::make("S6F1", GetParam().body);
-  broker::test_support::LogCapture log("ORVOMessageBean");
+  broker::test_support::LogCapture log(std::string(logcat::kMessageBeanInfo));
 
   EXPECT_FALSE(decoder.check(*message, true));
   EXPECT_THAT(log.messages(), ElementsAre(GetParam().logged));

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/common/log_categories.h"
 #include "engine/runtime/corvane_gem_controller.h"
 #include "engine/secs/data_id_counter.h"
 #include "engine/secs/transaction_settings.h"
@@ -61,7 +62,7 @@ constexpr const char* kStartUp = "Start Up";
 class StartupLog {
  public:
   using Line = std::pair<log4cxx::LevelPtr, std::string>;
-  StartupLog() : logger_(log4cxx::Logger::getLogger("CorvaneGEMController")), appender_(std::make_shared<Lines>()) {
+  StartupLog() : logger_(log4cxx::Logger::getLogger(std::string(logcat::kGemController))), appender_(std::make_shared<Lines>()) {
     logger_->addAppender(appender_);
   }
   ~StartupLog() { logger_->removeAppender(appender_); }

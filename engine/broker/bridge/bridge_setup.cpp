@@ -2,10 +2,12 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
 #include "engine/dataflow/framework_log.h"
 #include "engine/dataflow/simulation_manager.h"
 #include "engine/embedding/engine_properties.h"
@@ -31,7 +33,7 @@ void loadConfigurationFile() {
 }  // namespace
 
 BridgeSettings setUpBridgeProcess() {
-  dataflow::FrameworkLog::setConsoleLogger(wrapperLog());
+  dataflow::FrameworkLog::setConsoleLogger(std::make_shared<dataflow::Log4JLogger>(std::string(logcat::kBridgeConsole)));
   secs::SecsSettings::instance().setJson(true);
   loadConfigurationFile();
   BridgeSettings settings = BridgeSettings::fromEngineProperties();

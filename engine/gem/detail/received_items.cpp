@@ -1,11 +1,12 @@
 #include "engine/gem/detail/received_items.h"
 
+#include "engine/common/log_categories.h"
 #include "engine/secs/secs_data_structure.h"
 
 namespace corvane::gem::detail {
 
 const log4cxx::LoggerPtr& beanLogger() {
-  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ORVOMessageBean");
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kMessageBeanInfo));
   return instance;
 }
 

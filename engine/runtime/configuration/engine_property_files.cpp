@@ -6,6 +6,7 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/log_categories.h"
 #include "engine/embedding/engine_properties.h"
 #include "engine/embedding/properties_file.h"
 
@@ -15,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 log4cxx::LoggerPtr filesLog() {
-  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CorvaneController");
+  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger(std::string(logcat::kControllerInfo));
   return instance;
 }
 
