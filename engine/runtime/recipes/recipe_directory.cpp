@@ -102,8 +102,9 @@ std::string RecipeDirectory::read(std::string_view ppid) const {
 void RecipeDirectory::write(std::string_view ppid, std::span<const std::uint8_t> body) const {
   const auto base = realBase();
   const auto file = fileOf(ppid, base);
-  // Hidden, and never of the extension, so the list does not show a program being written.
-  const auto temporary = base / ("." + std::string(ppid) + "." + temporarySuffix() + ".tmp");
+  // Hidden, never of the extension and short, so the list does not show a program being written
+  // and a PPID of the longest length still has room.
+  const auto temporary = base / (".upload-" + temporarySuffix() + ".tmp");
   try {
     platform::writeFileNoFollow(temporary,
                                 std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));

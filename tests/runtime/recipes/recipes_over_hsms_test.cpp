@@ -71,7 +71,7 @@ class RecipesOverHsms : public GemHostTest {
   }
   // The ACKC7 of the reply to an S7F3 or S7F17; -1 when the reply was not one binary byte.
   int ack(int function, const secs::SecsFormatPtr& body) {
-    const auto* code = dynamic_cast<const secs::SecsFormat10*>(ask(function, body).get());
+    const auto code = std::dynamic_pointer_cast<secs::SecsFormat10>(ask(function, body));
     return code && code->data().size() == 1 ? code->data()[0] : -1;
   }
   int upload(const secs::SecsFormatPtr& ppid, const secs::SecsFormatPtr& body) { return ack(3, l({ppid, body})); }
@@ -212,45 +212,49 @@ TEST_F(RecipesOverHsms, BadBodiesAreAnsweredAndWriteNothing) {
 TEST_F(RecipesOverHsms, AnUnusableBaseDirectoryIsAnsweredWithACode) {
   const auto aFile = sandbox.root() / "a-file";
   writeFile(aFile, "not a directory");
-  const auto readOnly = sandbox.root() / "read-only";
-  fs::create_directory(readOnly);
-  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
-  // Where permissions do not bind (the super-user), the read-only row says nothing.
-  const bool permissionsBind = !std::ofstream(readOnly / "probe");
   struct Case {
     const char* what;
     fs::path directory;
   };
-  std::vector<Case> cases{{"a directory that does not exist", sandbox.root() / "missing"}, {"a file", aFile}};
-  if (permissionsBind) cases.push_back({"a directory that is not writable", readOnly});
+  const std::vector<Case> cases{{"a directory that does not exist", sandbox.root() / "missing"}, {"a file", aFile}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     setting(RecipeComponents::baseDirectoryName(tool->getControllerName()), c.directory.string());
     EXPECT_EQ(upload(a("RECIPE1"), binary("1")), 5);
     EXPECT_EQ(request(a("RECIPE1")), std::nullopt);
+    EXPECT_EQ(remove({a("RECIPE1")}), 5);
     EXPECT_EQ(list(), std::vector<std::string>{});
   }
   EXPECT_FALSE(fs::exists(sandbox.root() / "missing"));
   EXPECT_EQ(readFile(aFile), "not a directory");
-  if (!permissionsBind) GTEST_SKIP() << "permissions do not bind for this user: the read-only row was not run";
+}
+
+TEST_F(RecipesOverHsms, ADirectoryThatIsNotWritableRefusesUploads) {
+  const auto readOnly = sandbox.root() / "read-only";
+  fs::create_directory(readOnly);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+  if (std::ofstream(readOnly / "probe")) {
+    GTEST_SKIP() << "permissions do not bind for this user, so no directory here refuses a file";
+  }
+  setting(RecipeComponents::baseDirectoryName(tool->getControllerName()), readOnly.string());
+  EXPECT_EQ(upload(a("RECIPE1"), binary("1")), 5);
+  EXPECT_TRUE(fs::is_empty(readOnly));
 }
 
 TEST_F(RecipesOverHsms, AnEmptyBaseDirectoryLeavesStreamSevenToTheBeans) {
   setting(RecipeComponents::baseDirectoryName(tool->getControllerName()), "");
   equipment.send(7, 19, true, nullptr);
-  // Nothing else takes S7F19, so the host says it does not know it, and the manager sent nothing.
-  const auto answer = equipment.next();
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->header.stream(), 9);
+  // Nothing else takes S7F19, so the host says it does not know it; the manager sent nothing
+  // before that.
+  ASSERT_TRUE(equipment.take(9, 5));
+  EXPECT_FALSE(equipment.take(7, 20, 0ms));
 }
 
 TEST_F(RecipesOverHsms, APrimaryWithoutWBitIsCarriedOutUnanswered) {
   equipment.send(7, 3, false, l({a("QUIET"), binary("q")}));
-  // The next message from the host answers the list request: no S7F4 came before it.
-  equipment.send(7, 19, true, nullptr);
-  const auto next = equipment.next();
-  ASSERT_TRUE(next);
-  EXPECT_EQ(next->header.function(), 20);
+  // Messages are handled in order: once the list request is answered, an S7F4 would be here.
+  EXPECT_EQ(list(), std::vector<std::string>{"QUIET"});
+  EXPECT_FALSE(equipment.take(7, 4, 0ms));
   EXPECT_EQ(readFile(sandbox.base() / "QUIET.rcp"), "q");
 }
 
