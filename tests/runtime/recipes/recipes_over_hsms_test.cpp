@@ -172,8 +172,9 @@ TEST_F(RecipesOverHsms, OnlyPlainNamesReachFilesAndNothingOutsideChanges) {
       EXPECT_EQ(request(c.ppid), body);
       EXPECT_EQ(remove({c.ppid}), 0);
     } else {
-      EXPECT_EQ(upload(c.ppid, binary(body)), c.refusal);
+      // Asked first, so a link out is asked before any upload could have replaced it.
       EXPECT_EQ(request(c.ppid), std::nullopt);
+      EXPECT_EQ(upload(c.ppid, binary(body)), c.refusal);
       EXPECT_EQ(remove({c.ppid}), c.refusal);
     }
   }
