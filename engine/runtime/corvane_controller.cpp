@@ -130,8 +130,8 @@ void CorvaneController::setControllerName(const std::string& name) {
   if (recipes) return recipes->rename(name);
   // The first bean's container: the root while the project is still being built.
   const auto beans = getAllMessages();
-  recipes = recipes::RecipeComponents::install(
-      name, beans.empty() ? dataflow::DataSourceContainer::getRootContainer() : beans.front()->getPublishedAccessorContainer());
+  recipes = recipes::RecipeComponents::install(name, beans.empty() ? dataflow::DataSourceContainer::getRootContainer()
+                                                                   : beans.front()->getPublishedAccessorContainer());
   const std::lock_guard lock(settingsMutex_);
   recipes_ = std::move(recipes);
 }

@@ -151,7 +151,8 @@ Ackc7 FileRecipeManager::upload(secs::SecsMsg& message) const {
   } else if (const auto* text = dynamic_cast<const secs::SecsFormat20*>(item.get())) {
     bytes = {reinterpret_cast<const std::uint8_t*>(text->value().data()), text->value().size()};
   } else {
-    LOG4CXX_WARN(recipeLog(), "S7F3 of PPID " << quotedPpid(ppid->value()) << " refused: the PPBODY is neither binary nor ASCII");
+    LOG4CXX_WARN(recipeLog(),
+                 "S7F3 of PPID " << quotedPpid(ppid->value()) << " refused: the PPBODY is neither binary nor ASCII");
     return Ackc7::MODE_UNSUPPORTED;
   }
   if (bytes.size() > maxBodyLength_) {

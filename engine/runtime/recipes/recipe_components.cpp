@@ -20,7 +20,7 @@ bool RecipeComponents::enabled() { return ControllerProperties::instance().recip
 std::shared_ptr<RecipeComponents> RecipeComponents::install(
     const std::string& tool, const std::shared_ptr<dataflow::DataSourceContainer>& container) {
   auto manager = std::make_shared<FileRecipeManager>();
-  std::shared_ptr<RecipeComponents> components(new RecipeComponents(manager));
+  auto components = std::make_shared<RecipeComponents>(manager);
   components->extension_ = components->feed(tool, container, &extensionName, "FileExtension",
                                             manager->getFileExtension());
   components->baseDirectory_ = components->feed(tool, container, &baseDirectoryName, "BaseDirectory",

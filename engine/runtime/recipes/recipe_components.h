@@ -25,6 +25,9 @@ class RecipeComponents {
   static std::shared_ptr<RecipeComponents> install(const std::string& tool,
                                                    const std::shared_ptr<dataflow::DataSourceContainer>& container);
 
+  // The manager alone; install() gives it its components.
+  explicit RecipeComponents(std::shared_ptr<FileRecipeManager> manager) : manager_(std::move(manager)) {}
+
   // Both components take the tool's new name, in the container they are in.
   void rename(const std::string& tool);
 
@@ -40,7 +43,6 @@ class RecipeComponents {
     std::string (*nameFor)(const std::string& tool);
   };
 
-  explicit RecipeComponents(std::shared_ptr<FileRecipeManager> manager) : manager_(std::move(manager)) {}
   Setting feed(const std::string& tool, const std::shared_ptr<dataflow::DataSourceContainer>& container,
                std::string (*nameFor)(const std::string&), const std::string& inPort, const std::string& value);
   static void move(const Setting& setting, const std::string& tool);
