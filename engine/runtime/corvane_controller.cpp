@@ -122,6 +122,19 @@ void CorvaneController::setControllerName(const std::string& name) {
   }
   if (findController(old).get() == this) ControllerRegistry::instance().remove(old);
   ControllerRegistry::instance().add(name, shared_from_this());
+  if (!recipes::RecipeComponents::enabled()) return;
+  std::shared_ptr<recipes::RecipeComponents> recipes;
+  {
+    const std::lock_guard lock(settingsMutex_);
+    recipes = recipes_;
+  }
+  if (recipes) return recipes->rename(name);
+  // The first bean's container: the root while the project is still being built.
+  const auto beans = getAllMessages();
+  recipes = recipes::RecipeComponents::install(name, beans.empty() ? dataflow::DataSourceContainer::getRootContainer()
+                                                                   : beans.front()->getPublishedAccessorContainer());
+  const std::lock_guard lock(settingsMutex_);
+  recipes_ = std::move(recipes);
 }
 
 std::string CorvaneController::getControllerName() const {

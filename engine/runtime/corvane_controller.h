@@ -25,6 +25,7 @@
 #include "engine/runtime/message_notifier.h"
 #include "engine/runtime/orvo_message_bean.h"
 #include "engine/runtime/primary_books.h"
+#include "engine/runtime/recipes/recipe_components.h"
 #include "engine/secs/hsms/hsms_front.h"
 #include "engine/secs/message_handler.h"
 #include "engine/secs/wire_logger.h"
@@ -227,6 +228,8 @@ class CorvaneController : public dataflow::LifeCycle,
   mutable std::mutex lastProcessedMutex_;
   std::weak_ptr<ORVOMessageBean> lastProcessed_;
   std::vector<std::shared_ptr<dataflow::LifeCycle>> dependents_;
+  // Made when the controller is first named, when the feature is on; under settingsMutex_.
+  std::shared_ptr<recipes::RecipeComponents> recipes_;
 };
 
 }  // namespace corvane::runtime

@@ -80,6 +80,20 @@ bool CorvaneController::processMessage(const secs::SecsMsgPtr& message, int port
   }
   remember(nullptr);
 
+  std::shared_ptr<recipes::RecipeComponents> recipes;
+  {
+    const std::lock_guard lock(settingsMutex_);
+    recipes = recipes_;
+  }
+  try {
+    if (recipes && recipes->manager().processMessage(message)) {
+      LOG4CXX_INFO(dispatchLog(), name << " Processed by Recipe Manager - Complete");
+      return true;
+    }
+  } catch (const std::exception& error) {
+    LOG4CXX_ERROR(dispatchLog(), name << " not processed by the Recipe Manager: " << error.what());
+  }
+
   MessageBeanPtr matched;
   for (const auto& bean : getAllMessages()) {
     if (bean->getControllerPort() != port) continue;
