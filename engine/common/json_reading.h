@@ -14,10 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/common/error_kind.h"
+
 namespace corvane::common {
 
-class JsonNestingError : public std::runtime_error {
+class JsonNestingError : public std::runtime_error, public common::ErrorKinded {
  public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::JSON_NESTING; }
   using std::runtime_error::runtime_error;
 };
 

@@ -18,13 +18,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/common/error_kind.h"
 #include "engine/runtime/configuration/xml_property_format.h"
 
 namespace corvane::runtime {
 
 // A tool name that would put the settings file anywhere but in the settings directory.
-class InvalidToolName : public std::invalid_argument {
+class InvalidToolName : public std::invalid_argument, public common::ErrorKinded {
  public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::INVALID_TOOL_NAME; }
   using std::invalid_argument::invalid_argument;
 };
 
