@@ -44,6 +44,6 @@ nlohmann::json parseJson(std::string_view text, const JsonContainerHook& onConta
 nlohmann::json parseJsonWithin(std::string_view text, std::size_t maxDepth, const JsonContainerHook& onContainer = {});
 
 // parseJson for callers that only ask whether the text is a JSON value: nothing for any failure.
-std::optional<nlohmann::json> parseJsonIfValid(std::string_view text);
+[[nodiscard]] std::optional<nlohmann::json> parseJsonIfValid(std::string_view text);
 
 }  // namespace corvane::common

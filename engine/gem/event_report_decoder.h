@@ -41,7 +41,7 @@ class EventReportDecoder {
 
   // The check: how the message would be taken. Nothing changes; when `log` is set the reason a
   // message does not decode completely is logged.
-  EventReportMatch check(secs::SecsMsg& message, bool log) const;
+  [[nodiscard]] EventReportMatch check(secs::SecsMsg& message, bool log) const;
 
   // Decodes the message again and publishes it. DECODED: the values are stored in the model,
   // the formats of DATAID, CEID and RPTID learnt, and per report every value ("VID." + name),

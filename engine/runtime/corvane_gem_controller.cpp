@@ -93,7 +93,7 @@ void CorvaneGEMController::setGemHostModel(gem::GemHostModel model) {
   std::exception_ptr listenerFailure;
   try {
     modelChangedListeners_.updateGemModelChangedListeners(model);
-  } catch (...) {
+  } catch (const std::exception&) {
     listenerFailure = std::current_exception();
   }
   const gem::GemHostModel previous = model_.snapshot();

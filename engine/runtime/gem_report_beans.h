@@ -35,13 +35,13 @@ class DecodingBean : public ORVOInMessageBean {
   DecodingBean(std::string name, int stream, int function, bool wBit, Decoding decoding, MessageBeanPtr answer);
 
   using ORVOInMessageBean::receiveMessage;
-  bool receiveMessage(const secs::SecsMsgPtr& message, bool doPublish, bool logInfo) override;
+  [[nodiscard]] bool receiveMessage(const secs::SecsMsgPtr& message, bool doPublish, bool logInfo) override;
   MessageBeanPtr getResponseMessage() override { return answer_; }
   // The bean's own value holds no fields.
   std::string toJSONString() const override { return "{}"; }
 
  protected:
-  virtual bool decodeAndPublish(secs::SecsMsg& message) { return decoding_.publish(message); }
+  [[nodiscard]] virtual bool decodeAndPublish(secs::SecsMsg& message) { return decoding_.publish(message); }
 
  private:
   const Decoding decoding_;
@@ -63,7 +63,7 @@ class EventMessageBean final : public DecodingBean {
 
  protected:
   void setUpOutputs() override;
-  bool decodeAndPublish(secs::SecsMsg& message) override;
+  [[nodiscard]] bool decodeAndPublish(secs::SecsMsg& message) override;
 
   template <class Bean, class... Args>
   friend std::shared_ptr<Bean> makeMessageBean(Args&&... args);

@@ -44,8 +44,8 @@ class ToolPrimaryBean final : public ORVOInMessageBean {
         taken_(std::move(taken)) {}
 
   using ORVOInMessageBean::receiveMessage;
-  bool receiveMessage(const secs::SecsMsgPtr& message, bool doPublish, bool logInfo) override;
-  bool publishData(const secs::SecsMsgPtr& message) override;
+  [[nodiscard]] bool receiveMessage(const secs::SecsMsgPtr& message, bool doPublish, bool logInfo) override;
+  [[nodiscard]] bool publishData(const secs::SecsMsgPtr& message) override;
   MessageBeanPtr getResponseMessage() override { return answer_; }
 
  private:

@@ -75,7 +75,7 @@ class JSONEncodeDecode {
   static std::string traceToJSON(const JsonTrace& trace, const std::optional<std::string>& timestamp);
   static std::string alarmToJSON(const JsonAlarm& alarm, const std::optional<std::string>& timestamp);
   // The type code as text ("54"), absent for a data item.
-  static std::optional<std::string> secsFormatType(const SecsFormat& item);
+  [[nodiscard]] static std::optional<std::string> secsFormatType(const SecsFormat& item);
 
   // The variable's item, or a zero-length item of its value format (a zero-length ASCII item
   // for formats without an item kind).
