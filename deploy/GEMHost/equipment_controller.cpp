@@ -153,8 +153,8 @@ void EquipmentController::run() {
   orPrint("Starting the controller failed", [&] {
     init();
     start();
-    // Without effect: the tool registered when it was named.
-    registerController();
+    // Without effect (it answers false): the tool registered when it was named.
+    (void)registerController();
     auto configuration = runtime::LocalGemHostConfig::make(persistence, getControllerName());
     toolContainer()->addComponent(configuration, kConfigurationName);
     const std::lock_guard lock(configurationMutex_);

@@ -34,7 +34,8 @@ ValueObjectPtr placeholder(ValueObjectPtr value, std::int32_t quality) {
   return value;
 }
 
-// One listener's failure must not keep the value from the others.
+// One listener's failure must not keep the value from the others. Among the listeners are the
+// front end's, which run the application's callbacks, so anything may come out of them.
 void deliver(TopicListener& listener, const std::string& topic,
              const ValueObjectPtr& value) noexcept {
   try {

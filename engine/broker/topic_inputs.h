@@ -9,13 +9,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/common/error_kind.h"
 #include "engine/dataflow/value_object.h"
 
 namespace corvane::broker {
 
 // A value the engine refuses on a topic; the text says which setting, value and range.
-class TopicWriteRefused : public std::runtime_error {
+class TopicWriteRefused : public std::runtime_error, public common::ErrorKinded {
  public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::TOPIC_WRITE_REFUSED; }
   using std::runtime_error::runtime_error;
 };
 

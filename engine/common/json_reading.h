@@ -14,10 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/common/error_kind.h"
+
 namespace corvane::common {
 
-class JsonNestingError : public std::runtime_error {
+class JsonNestingError : public std::runtime_error, public common::ErrorKinded {
  public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::JSON_NESTING; }
   using std::runtime_error::runtime_error;
 };
 
@@ -41,6 +44,6 @@ nlohmann::json parseJson(std::string_view text, const JsonContainerHook& onConta
 nlohmann::json parseJsonWithin(std::string_view text, std::size_t maxDepth, const JsonContainerHook& onContainer = {});
 
 // parseJson for callers that only ask whether the text is a JSON value: nothing for any failure.
-std::optional<nlohmann::json> parseJsonIfValid(std::string_view text);
+[[nodiscard]] std::optional<nlohmann::json> parseJsonIfValid(std::string_view text);
 
 }  // namespace corvane::common

@@ -11,7 +11,7 @@
 namespace corvane::platform {
 
 // The value of an environment variable, or nothing when it is not set.
-std::optional<std::string> environmentVariable(const char* name);
+[[nodiscard]] std::optional<std::string> environmentVariable(const char* name);
 
 // Creates `dir` (its parent must exist) readable and writable by the current user only, or
 // accepts it when it exists already. Throws std::runtime_error with a reason when the path is

@@ -7,15 +7,19 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/common/error_kind.h"
+
 namespace corvane::dataflow {
 
-class BadParameterException : public std::runtime_error {
+class BadParameterException : public std::runtime_error, public common::ErrorKinded {
  public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::BAD_PARAMETER; }
   using runtime_error::runtime_error;
 };
 
-class ORVOUpdateFailedException : public std::runtime_error {
+class ORVOUpdateFailedException : public std::runtime_error, public common::ErrorKinded {
  public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::UPDATE_FAILED; }
   ORVOUpdateFailedException(const std::string& message, int32_t status)
       : runtime_error(message), status_(status) {}
   // The delivery status code of the connector that failed (see Connector).

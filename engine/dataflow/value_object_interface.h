@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/common/error_kind.h"
 #include "engine/dataflow/color.h"
 #include "engine/dataflow/locale.h"
 #include "engine/dataflow/ntp_date.h"
@@ -23,7 +24,9 @@ namespace corvane::dataflow {
 
 // Raised when a value that is not a number is asked for its numeric value. The message reads
 // "Invalid number \"{text}\" for locale {locale}".
-class NumberFormatError : public std::runtime_error {
+class NumberFormatError : public std::runtime_error, public common::ErrorKinded {
+ public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::NUMBER_FORMAT; }
   using runtime_error::runtime_error;
 };
 

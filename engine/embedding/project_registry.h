@@ -25,7 +25,7 @@ class ProjectRegistry {
   void add(const std::string& project, StartMain startMain);
 
   // The start function of the project with that controller class name, if one is deployed.
-  std::optional<StartMain> find(const std::string& controllerClassName) const;
+  [[nodiscard]] std::optional<StartMain> find(const std::string& controllerClassName) const;
 
  private:
   mutable std::mutex mutex_;

@@ -23,17 +23,17 @@ class ResourcePath {
   const std::vector<std::filesystem::path>& directories() const { return directories_; }
 
   // The first file named `name` (a relative path) in the directories, if any.
-  std::optional<std::filesystem::path> findFile(const std::filesystem::path& name) const;
+  [[nodiscard]] std::optional<std::filesystem::path> findFile(const std::filesystem::path& name) const;
 
   // The content of the resource: the first file found, else the library's built-in text.
-  std::optional<std::string> read(const std::string& name) const;
+  [[nodiscard]] std::optional<std::string> read(const std::string& name) const;
 
  private:
   std::vector<std::filesystem::path> directories_;
 };
 
 // The text of a resource compiled into the library ("log4j.properties"), if there is one.
-std::optional<std::string_view> builtinResource(std::string_view name);
+[[nodiscard]] std::optional<std::string_view> builtinResource(std::string_view name);
 
 // Carries `bytes` as the built-in resource `name` from now on, for the resources a deployed
 // project brings ("deploy/{project}/EquipmentControllerCreationDate"); a later call for the same

@@ -14,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/error_kind.h"
 #include "engine/embedding/resource_path.h"
 
 namespace corvane::embedding {
 
 // Why a runtime could not be created; the message is the description the front end prints.
-class RuntimeCreationError : public std::runtime_error {
+class RuntimeCreationError : public std::runtime_error, public common::ErrorKinded {
+ public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::RUNTIME_CREATION; }
   using std::runtime_error::runtime_error;
 };
 

@@ -18,10 +18,10 @@ class AlarmReportDecoder {
 
   // Whether the body is an alarm report; when `log` is set the element that does not fit is
   // logged ("No match at \"alcd\"", "altx" or "alid").
-  bool check(secs::SecsMsg& message, bool log) const;
+  [[nodiscard]] bool check(secs::SecsMsg& message, bool log) const;
 
   // Publishes the alarm; false (nothing published) when the message is no alarm report.
-  bool publish(secs::SecsMsg& message);
+  [[nodiscard]] bool publish(secs::SecsMsg& message);
 
  private:
   const GemHostModelHolder& model_;

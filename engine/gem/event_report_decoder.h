@@ -42,7 +42,7 @@ class EventReportDecoder {
 
   // The check: how the message would be taken. Nothing changes; when `log` is set the reason a
   // message does not decode completely is logged.
-  EventReportMatch check(secs::SecsMsg& message, bool log) const;
+  [[nodiscard]] EventReportMatch check(secs::SecsMsg& message, bool log) const;
   // A DECODED event in words for the wire log; absent for any other match.
   std::optional<std::string> describe(secs::SecsMsg& message) const;
 

@@ -51,9 +51,6 @@ void GemModelChangedListeners::updateGemModelChangedListeners(const GemHostModel
     } catch (const std::exception& failure) {
       LOG4CXX_ERROR(logger(), "A model-changed listener failed: " << failure.what());
       if (!firstFailure) firstFailure = std::current_exception();
-    } catch (...) {
-      LOG4CXX_ERROR(logger(), "A model-changed listener failed");
-      if (!firstFailure) firstFailure = std::current_exception();
     }
   }
   if (firstFailure) std::rethrow_exception(firstFailure);

@@ -10,12 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/common/error_kind.h"
 #include "engine/gem/gem_host_model.h"
 
 namespace corvane::gem {
 
-class GemModelJsonError : public std::runtime_error {
+class GemModelJsonError : public std::runtime_error, public common::ErrorKinded {
  public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::GEM_MODEL_JSON; }
   using std::runtime_error::runtime_error;
 };
 

@@ -26,6 +26,6 @@ std::int32_t parseIdFormatNumber(std::string_view text);
 // parseIdFormatNumber for the property of one id kind ("ceid", "vid", "dataid", "alid", "rptid",
 // "trid", "totsmp"); a failure logs "Invalid type \"{text}\" for {kind} secs format. {reason}"
 // and answers nothing, so the format keeps its value.
-std::optional<std::int32_t> readIdFormatProperty(std::string_view kind, std::string_view text);
+[[nodiscard]] std::optional<std::int32_t> readIdFormatProperty(std::string_view kind, std::string_view text);
 
 }  // namespace corvane::gem

@@ -20,12 +20,12 @@ class IndividualReportDecoder {
   IndividualReportDecoder(GemHostModelHolder& model, ReportSink& sink) : model_(model), sink_(sink) {}
 
   // Whether the reply decodes completely; when `log` is set the reason it does not is logged.
-  bool check(secs::SecsMsg& reply, bool log) const;
+  [[nodiscard]] bool check(secs::SecsMsg& reply, bool log) const;
   // The decoded reply in words for the wire log; absent when it does not decode.
   std::optional<std::string> describe(secs::SecsMsg& reply) const;
   // Stores and publishes the reply; false (nothing changes) when it does not decode. A report
   // without variables is taken and publishes nothing.
-  bool publish(secs::SecsMsg& reply);
+  [[nodiscard]] bool publish(secs::SecsMsg& reply);
 
  private:
   GemHostModelHolder& model_;

@@ -19,11 +19,11 @@ class StatusVariableDecoder {
   StatusVariableDecoder(GemHostModelHolder& model, ReportSink& sink) : model_(model), sink_(sink) {}
 
   // Whether the reply decodes completely; when `log` is set the reason it does not is logged.
-  bool check(secs::SecsMsg& reply, bool log) const;
+  [[nodiscard]] bool check(secs::SecsMsg& reply, bool log) const;
   // The decoded reply in words for the wire log; absent when it does not decode.
   std::optional<std::string> describe(secs::SecsMsg& reply) const;
   // Stores and publishes the values; false (nothing changes) when the reply does not decode.
-  bool publish(secs::SecsMsg& reply);
+  [[nodiscard]] bool publish(secs::SecsMsg& reply);
 
  private:
   GemHostModelHolder& model_;

@@ -20,11 +20,11 @@ class TraceDecoder {
   TraceDecoder(GemHostModelHolder& model, ReportSink& sink) : model_(model), sink_(sink) {}
 
   // Whether the message decodes completely; when `log` is set the reason it does not is logged.
-  bool check(secs::SecsMsg& message, bool log) const;
+  [[nodiscard]] bool check(secs::SecsMsg& message, bool log) const;
   // The decoded message in words for the wire log; absent when it does not decode.
   std::optional<std::string> describe(secs::SecsMsg& message) const;
   // Stores and publishes the trace report; false (nothing changes) when it does not decode.
-  bool publish(secs::SecsMsg& message);
+  [[nodiscard]] bool publish(secs::SecsMsg& message);
 
  private:
   GemHostModelHolder& model_;

@@ -41,7 +41,8 @@ void ConnectionStatusListeners::remove(const ConnectionStatusListener* listener)
 void ConnectionStatusListeners::update(ConnectionStates state, const std::string& comment) {
   const std::lock_guard lock(mutex_);
   if (!service_) return;
-  service_->submit([registrations = registrations_, number = stateNumber(state), comment] {
+  // Refused only by a stopped executor, and stop takes it away first, under this lock.
+  (void)service_->submit([registrations = registrations_, number = stateNumber(state), comment] {
     for (const auto& each : *registrations) {
       const auto listener = each.listener.lock();
       if (!listener) continue;

@@ -20,7 +20,7 @@ class ControllerRegistry {
   // Ignored for an empty name or a null controller; replaces an earlier entry of the name.
   void add(const std::string& name, const std::shared_ptr<CorvaneController>& controller);
   // True when it entered `controller` because no entry had the name.
-  bool addIfAbsent(const std::string& name, const std::shared_ptr<CorvaneController>& controller);
+  [[nodiscard]] bool addIfAbsent(const std::string& name, const std::shared_ptr<CorvaneController>& controller);
   void remove(const std::string& name);
   std::shared_ptr<CorvaneController> find(const std::string& name) const;
   // The first entry; null when there is none.

@@ -51,7 +51,7 @@ class CorvaneController : public dataflow::LifeCycle,
   // The first registered tool; null when none runs.
   static std::shared_ptr<CorvaneController> getSingleController();
   // Enters this controller when its name is free: sets autoconnect, connects, answers true.
-  bool registerController();
+  [[nodiscard]] bool registerController();
   virtual void setControllerName(const std::string& name);
   std::string getControllerName() const;
   void setClassPackage(const std::string& package);
@@ -70,7 +70,7 @@ class CorvaneController : public dataflow::LifeCycle,
   std::shared_ptr<Base> newInstance(const std::string& className);
   MessageBeanPtr newBeanInstance(const std::string& className);
   // Starts the bean and routes its reply statuses to `notifier`; false (logged) on failure.
-  bool registerForReceiveNotification(const std::string& messageName,
+  [[nodiscard]] bool registerForReceiveNotification(const std::string& messageName,
                                       const std::shared_ptr<MessageNotifier>& notifier);
   void addDependentEInterface(const std::shared_ptr<dataflow::LifeCycle>& dependent);
 
@@ -128,9 +128,9 @@ class CorvaneController : public dataflow::LifeCycle,
 
   // ---- dispatch ----
   // Every message a link receives; false when it was not handled.
-  bool processMessage(const secs::SecsMsgPtr& message);
-  bool processMessage(const secs::SecsMsgPtr& message, int port);
-  bool sendResponse(const MessageBeanPtr& bean, const secs::SecsMsgPtr& incoming);
+  [[nodiscard]] bool processMessage(const secs::SecsMsgPtr& message);
+  [[nodiscard]] bool processMessage(const secs::SecsMsgPtr& message, int port);
+  [[nodiscard]] bool sendResponse(const MessageBeanPtr& bean, const secs::SecsMsgPtr& incoming);
   MessageBeanPtr getMatchingPrimary(const secs::SecsMsg& message) const;
   MessageBeanPtr getMatchingResponse(const secs::SecsMsg& message) const;
   UnhandledPrimaries& getUnhandledPrimaries() { return unhandledPrimaries_; }
@@ -179,12 +179,12 @@ class CorvaneController : public dataflow::LifeCycle,
   // the same way whether simulating or not, the GEM host controller idles while simulating.
   virtual void simulationStateChanged(const dataflow::SimulationEvent& /*event*/) {}
   // The end of a dispatch that no bean finished.
-  virtual bool dispatchUnmatched(const secs::SecsMsgPtr& message, int port);
+  [[nodiscard]] virtual bool dispatchUnmatched(const secs::SecsMsgPtr& message, int port);
   // Whether a bean of the list (or its reply bean) joins the controller's container at init, where
   // it is found by name and its outputs become topics: every bean of a project does.
   virtual bool joinsContainer(const MessageBeanPtr& /*bean*/) { return true; }
   // Forwarding between the links in pass-through mode; the base relays nothing.
-  virtual bool passThroughPreStep(const secs::SecsMsgPtr& message, int port, bool& answer);
+  [[nodiscard]] virtual bool passThroughPreStep(const secs::SecsMsgPtr& message, int port, bool& answer);
   // The link a message came on: 1, 2 or 0 when neither.
   virtual int linkOf(const secs::SecsMsg& message) const;
   void attachHandler(const Link& link);

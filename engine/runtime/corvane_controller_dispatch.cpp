@@ -115,11 +115,15 @@ bool CorvaneController::processMessage(const secs::SecsMsgPtr& message, int port
       sent = sendResponse(matched, message);
     }
     remember(matched);
-    matched->publishData(message);
+    if (!matched->publishData(message)) {
+      LOG4CXX_INFO(dispatchLog(), name << " Not published by \"" << matched->toString() << "\"");
+    }
     notifyInstances(*matched, port, message);
     if (!matched->getPeepOnly()) return sent;
   } else {
-    matched->publishData(message);
+    if (!matched->publishData(message)) {
+      LOG4CXX_INFO(dispatchLog(), name << " Not published by \"" << matched->toString() << "\"");
+    }
     remember(matched);
     // Only a reply answers a waiting primary; a primary that reuses system bytes does not.
     if (message->isReply()) {

@@ -132,7 +132,7 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   void simulationStateChanged(const dataflow::SimulationEvent& event) override;
   // An S6F13 or S6F1 from the equipment that no bean took is still acknowledged, so the
   // equipment does not time out and send it again.
-  bool dispatchUnmatched(const secs::SecsMsgPtr& message, int port) override;
+  [[nodiscard]] bool dispatchUnmatched(const secs::SecsMsgPtr& message, int port) override;
   // Of the controller's own beans only the event and trace beans join, so the others neither take
   // the names of the project's beans nor become topics.
   bool joinsContainer(const MessageBeanPtr& bean) override;
@@ -159,7 +159,7 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   void wakeConnectionThread();
   // A start-up that connects more than once meets the same failure each time: it is reported
   // once per start-up.
-  bool reportConnectFailure(const std::string& text);
+  [[nodiscard]] bool reportConnectFailure(const std::string& text);
   void followConnectionEvents(bool follow);
 
   // The configuration lock: held for a whole start-up; notified (with a new generation) whenever

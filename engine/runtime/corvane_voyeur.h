@@ -74,8 +74,8 @@ class CorvaneVoyeur : public CorvaneController {
 
   ActiveSettings activeSettings() const;
   void setTimeouts() override;
-  bool dispatchUnmatched(const secs::SecsMsgPtr& message, int port) override;
-  bool passThroughPreStep(const secs::SecsMsgPtr& message, int port, bool& answer) override;
+  [[nodiscard]] bool dispatchUnmatched(const secs::SecsMsgPtr& message, int port) override;
+  [[nodiscard]] bool passThroughPreStep(const secs::SecsMsgPtr& message, int port, bool& answer) override;
   int linkOf(const secs::SecsMsg& message) const override;
   // Whether the active link of a controller with GEM on reconnects by itself at the retry
   // interval; a GEM host controller's does not, for its connection thread reconnects and a

@@ -20,8 +20,6 @@ void guarded(const std::string& kind, Call&& call) {
     call();
   } catch (const std::exception& error) {
     LOG4CXX_ERROR(listenerLog(), kind << " listener failed: " << error.what());
-  } catch (...) {
-    LOG4CXX_ERROR(listenerLog(), kind << " listener failed");
   }
 }
 
@@ -57,8 +55,9 @@ void ListenerTable<Listener>::notify(std::int64_t id, std::function<void(Listene
     listeners = found->second;
   }
   // Posted outside the table's lock: a full queue makes the post wait for the listeners, which
-  // may add or remove listeners themselves.
-  service->post([listeners = std::move(listeners), call = std::move(call), name = serviceName_] {
+  // may add or remove listeners themselves. A service stopped meanwhile drops the update, as
+  // one that was never made does.
+  (void)service->post([listeners = std::move(listeners), call = std::move(call), name = serviceName_] {
     for (const auto& listener : listeners) guarded(name, [&] { call(*listener); });
   });
 }

@@ -46,7 +46,7 @@ void GemModelKeeper::replace(gem::GemHostModel model, const std::function<void()
   std::exception_ptr listenerFailure;
   try {
     listeners_.updateGemModelChangedListeners(model);
-  } catch (...) {
+  } catch (const std::exception&) {
     listenerFailure = std::current_exception();
   }
   const gem::GemHostModel previous = model_.snapshot();

@@ -37,14 +37,14 @@ class DecodingBean : public ORVOInMessageBean {
   // `answer` (may be null) is what the controller answers the message with.
   DecodingBean(std::string name, int stream, int function, bool wBit, Decoding decoding, MessageBeanPtr answer);
 
-  bool receiveMessage(const secs::SecsMsgPtr& message, ReceiveOptions options) override;
+  [[nodiscard]] bool receiveMessage(const secs::SecsMsgPtr& message, ReceiveOptions options) override;
   MessageBeanPtr getResponseMessage() override { return answer_; }
   std::optional<std::string> describeMessage(secs::SecsMsg& message) override;
   // The bean's own value holds no fields.
   std::string toJSONString() const override { return "{}"; }
 
  protected:
-  virtual bool decodeAndPublish(secs::SecsMsg& message) { return decoding_.publish(message); }
+  [[nodiscard]] virtual bool decodeAndPublish(secs::SecsMsg& message) { return decoding_.publish(message); }
 
  private:
   const Decoding decoding_;
@@ -66,7 +66,7 @@ class EventMessageBean final : public DecodingBean {
 
  protected:
   void setUpOutputs() override;
-  bool decodeAndPublish(secs::SecsMsg& message) override;
+  [[nodiscard]] bool decodeAndPublish(secs::SecsMsg& message) override;
 
   template <class Bean, class... Args>
   friend std::shared_ptr<Bean> makeMessageBean(Args&&... args);

@@ -37,31 +37,31 @@ class GemStartup {
 
   // True when the equipment was brought on line and OPERATIONAL reported; false when a step
   // failed (reported) or `token` asked to stop.
-  bool run(std::stop_token token);
+  [[nodiscard]] bool run(std::stop_token token);
   // The session the run's messages went out on; null before the first went out.
   const std::shared_ptr<secs::SecsSession>& session() const { return session_; }
 
  private:
   // Sends `bean`, waits and judges the reply as `step` says; false after reporting a failure.
-  bool check(const MessageBeanPtr& bean, const detail::CheckedStep& step);
+  [[nodiscard]] bool check(const MessageBeanPtr& bean, const detail::CheckedStep& step);
   // Sends `bean` and waits without judging the reply; no reply or a send error logs `failure`.
   // False after reporting `next` when the run's connection ended.
-  bool sendIgnoringFailure(const MessageBeanPtr& bean, const char* failure, const detail::CheckedStep& next);
+  [[nodiscard]] bool sendIgnoringFailure(const MessageBeanPtr& bean, const char* failure, const detail::CheckedStep& next);
   void fail(const detail::CheckedStep& step, const std::string& text, bool errorLevel);
   // Whether `bean`'s last message (if it sent one) went out on the run's connection and that
   // connection is still open; the first message that goes out binds the run to its connection.
   bool onOwnLink(const MessageBeanPtr& bean);
   // Ends the run whose connection ended, with the failure of the step it could not finish.
-  bool lostLink(const detail::CheckedStep& step);
+  [[nodiscard]] bool lostLink(const detail::CheckedStep& step);
   // Both spooling messages; failures are logged and ignored.
-  bool disableSpooling(std::stop_token token);
+  [[nodiscard]] bool disableSpooling(std::stop_token token);
   // Each alarm of the model as it says, or all alarms at once for a model without alarms.
-  bool enableAlarms();
+  [[nodiscard]] bool enableAlarms();
   // Events and reports, only for a model with events: disable all, delete, define, unlink and
   // link the reports the equipment does not hold yet, enable the model's events.
-  bool configureEvents(std::stop_token token);
-  bool deleteReports(std::stop_token token);
-  bool enableAllEvents();
+  [[nodiscard]] bool configureEvents(std::stop_token token);
+  [[nodiscard]] bool deleteReports(std::stop_token token);
+  [[nodiscard]] bool enableAllEvents();
   void reportOperational();
   void askWhoItIs();
 

@@ -46,8 +46,8 @@ class ToolPrimaryBean final : public ORVOInMessageBean {
         answer_(std::move(answer)),
         taken_(std::move(taken)) {}
 
-  bool receiveMessage(const secs::SecsMsgPtr& message, ReceiveOptions options) override;
-  bool publishData(const secs::SecsMsgPtr& message) override;
+  [[nodiscard]] bool receiveMessage(const secs::SecsMsgPtr& message, ReceiveOptions options) override;
+  [[nodiscard]] bool publishData(const secs::SecsMsgPtr& message) override;
   MessageBeanPtr getResponseMessage() override { return answer_; }
 
  private:

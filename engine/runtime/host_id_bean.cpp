@@ -24,11 +24,18 @@ const log4cxx::LoggerPtr& gemLog() {
 
 void HostIDBean::registerValue(const std::string& name, const dataflow::ValueObjectPtr& value) {
   ensureOutput(name);
-  if (deploymentMode()) setOnOutput(name, value);
+  if (deploymentMode() && !setOnOutput(name, value)) {
+    LOG4CXX_ERROR(log4cxx::Logger::getLogger("CorvaneGEMController"),
+                  "The first value of \"" << name << "\" was not set");
+  }
 }
 
 void HostIDBean::publishValue(const std::string& name, dataflow::ValueObjectPtr value) {
-  setOnOutput(name, std::move(value));
+  // The decoders publish here what the equipment has been answered for: a loss is an error.
+  if (!setOnOutput(name, std::move(value))) {
+    LOG4CXX_ERROR(log4cxx::Logger::getLogger("CorvaneGEMController"),
+                  "The value of \"" << name << "\" was not published");
+  }
 }
 
 void HostIDBean::setAddedDataSourceListener(AddedDataSourceListener listener) {

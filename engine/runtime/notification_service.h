@@ -31,7 +31,7 @@ class NotificationService {
 
   // Queues the task, waiting while the queue is full; false when the service stopped (the task
   // is then dropped). A task that throws is logged and the next one runs.
-  bool post(std::function<void()> task);
+  [[nodiscard]] bool post(std::function<void()> task);
   // Drops what waits and ends the thread.
   void stop();
 

@@ -8,6 +8,7 @@
 
 #include "engine/common/json_text.h"
 #include "engine/common/log_categories.h"
+#include "engine/common/scope_exit.h"
 #include "engine/common/topic_text.h"
 #include "engine/dataflow/connector.h"
 #include "engine/dataflow/dataflow_errors.h"
@@ -497,7 +498,8 @@ void ORVOMessageBean::writeStatus(int32_t status, bool fromTransaction) {
 }
 
 void ORVOMessageBean::reportStatus(int32_t status) {
-  responseReceived(static_cast<secs::TransactionStatus>(status), getSecsMsg(), nullptr);
+  // Only the status outputs matter here, not whether a transaction's listener would count it.
+  (void)responseReceived(static_cast<secs::TransactionStatus>(status), getSecsMsg(), nullptr);
 }
 
 bool ORVOMessageBean::responseReceived(secs::TransactionStatus status, const SecsMsgPtr& primary,
@@ -651,13 +653,8 @@ void ORVOMessageBean::sendMessage(int32_t deviceId) {
 void ORVOMessageBean::sendMessage(const std::shared_ptr<dataflow::ConnectionTarget>& delegate) {
   const std::lock_guard lock(sendMutex_);
   addValueChangedListener(delegate);
-  try {
-    sendLocked(resolveController()->getDeviceId());
-  } catch (...) {
-    removeValueChangedListener(delegate);
-    throw;
-  }
-  removeValueChangedListener(delegate);
+  const common::ScopeExit removeDelegate([&] { removeValueChangedListener(delegate); });
+  sendLocked(resolveController()->getDeviceId());
 }
 
 void ORVOMessageBean::sendLocked(int32_t deviceId) {
@@ -861,7 +858,8 @@ void ORVOInMessageBean::init() {
 }
 
 void ORVOInMessageBean::publishValue(const std::string& name, ValueObjectPtr value) {
-  setOnOutput(name, std::move(value));
+  // setOnOutput logs a refusal; an output has no caller to tell.
+  (void)setOnOutput(name, std::move(value));
 }
 
 void ORVOInMessageBean::registerItem(const std::string& name, const secs::SecsFormat& item) {
@@ -879,7 +877,8 @@ void ORVOOutMessageBean::registerItem(const std::string& name, const secs::SecsF
 }
 
 void ORVOInOutMessageBean::publishValue(const std::string& name, ValueObjectPtr value) {
-  setOnOutput(name, std::move(value));
+  // setOnOutput logs a refusal; an output has no caller to tell.
+  (void)setOnOutput(name, std::move(value));
 }
 
 void ORVOInOutMessageBean::registerItem(const std::string& name, const secs::SecsFormat& item) {

@@ -68,9 +68,9 @@ class ORVOMessageBean : public PublishBean, public SecsDefinedMessage, public Ch
   virtual secs::SecsMsgPtr createReplyTo(secs::SecsMsg& primary);
   // Whether `message` is this bean's kind; a match decodes it into the fields (a failed match
   // leaves them untouched).
-  virtual bool receiveMessage(const secs::SecsMsgPtr& message, ReceiveOptions options);
-  bool publishData(const secs::SecsMsgPtr& message) override;
-  bool processMessage(const secs::SecsMsgPtr& message) override;
+  [[nodiscard]] virtual bool receiveMessage(const secs::SecsMsgPtr& message, ReceiveOptions options);
+  [[nodiscard]] bool publishData(const secs::SecsMsgPtr& message) override;
+  [[nodiscard]] bool processMessage(const secs::SecsMsgPtr& message) override;
   secs::SecsMsgPtr getSecsMsg() const override;
   void setSecsMsg(secs::SecsMsgPtr message);
 
@@ -82,7 +82,7 @@ class ORVOMessageBean : public PublishBean, public SecsDefinedMessage, public Ch
   std::int32_t getHcack() const;
   std::vector<std::pair<secs::SecsFormatPtr, std::uint8_t>> getHostMessageErrorLists() const;
   // Answers the kept command with its acknowledge; false when there is none to answer.
-  bool sendErrorResponse();
+  [[nodiscard]] bool sendErrorResponse();
   // Forgets the verdict and the kept message.
   void resetHostMessage();
 
@@ -102,7 +102,7 @@ class ORVOMessageBean : public PublishBean, public SecsDefinedMessage, public Ch
   void sendMessageEvent(const dataflow::ValueChangedEvent& event);
 
   // The transaction layer's report for a message this bean sent.
-  bool responseReceived(secs::TransactionStatus status, const secs::SecsMsgPtr& primary,
+  [[nodiscard]] bool responseReceived(secs::TransactionStatus status, const secs::SecsMsgPtr& primary,
                         const secs::SecsMsgPtr& response);
   // A message of this bean's kind arrived (the controller calls it): 0 (reply) or -1 (primary)
   // on "responseStatus" and "goodStatus", the JSON form as the bean's value.

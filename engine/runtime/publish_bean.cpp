@@ -114,7 +114,8 @@ void PublishBean::publishReal(const std::string& name, double number) {
 
 void PublishBean::publishValue(const std::string& name, ValueObjectPtr value) {
   if (value->getQuality() < getCurrentQualitySetting()) value->setQuality(getCurrentQualitySetting());
-  setOnOutput(name, std::move(value));
+  // setOnOutput logs a refusal; an output has no caller to tell.
+  (void)setOnOutput(name, std::move(value));
 }
 
 bool PublishBean::setOnOutput(const std::string& name, ValueObjectPtr value) {

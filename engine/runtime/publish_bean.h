@@ -61,7 +61,7 @@ class PublishBean : public dataflow::Manipulator {
 
  protected:
   // Sets `value` on the writable output `name`; false (logged) when there is none.
-  bool setOnOutput(const std::string& name, dataflow::ValueObjectPtr value);
+  [[nodiscard]] bool setOnOutput(const std::string& name, dataflow::ValueObjectPtr value);
   // Creates the writable output `name` unless it exists; answers it.
   std::shared_ptr<dataflow::DataSource> ensureOutput(const std::string& name);
 

@@ -17,12 +17,12 @@ class SecsDefinedMessage {
   virtual void sendMessage() = 0;
   // Null for a bean that is only received.
   virtual secs::SecsMsgPtr createMessage() = 0;
-  virtual bool processMessage(const secs::SecsMsgPtr& message) = 0;
+  [[nodiscard]] virtual bool processMessage(const secs::SecsMsgPtr& message) = 0;
   virtual int getStream() const = 0;
   virtual int getFunction() const = 0;
   virtual secs::SecsMsgPtr getSecsMsg() const = 0;
   virtual std::shared_ptr<ORVOMessageBean> getResponse() = 0;
-  virtual bool publishData(const secs::SecsMsgPtr& message) = 0;
+  [[nodiscard]] virtual bool publishData(const secs::SecsMsgPtr& message) = 0;
 };
 
 }  // namespace corvane::runtime

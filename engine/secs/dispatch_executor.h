@@ -25,7 +25,7 @@ class DispatchExecutor {
   ~DispatchExecutor();
 
   // False when the executor has stopped.
-  bool submit(std::function<void()> task);
+  [[nodiscard]] bool submit(std::function<void()> task);
   // Drops the waiting tasks and ends the workers (a worker calling it is left to finish).
   void stop();
 

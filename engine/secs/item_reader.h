@@ -48,7 +48,7 @@ class ItemReader {
     std::size_t length;
   };
   // Null when broken data is tolerated and the header is cut off.
-  std::optional<Header> readHeader();
+  [[nodiscard]] std::optional<Header> readHeader();
   SecsFormatPtr readLeaf(const Header& header);
 
   std::span<const std::uint8_t> buffer_;

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/common/error_kind.h"
 #include "engine/secs/secs_format_interface.h"
 
 namespace corvane::secs {
@@ -22,8 +23,9 @@ class SecsFormat00;
 
 // A value given to a reader that cannot become the item or map asked for: JSON syntax, a
 // missing or mistyped member, or a value that does not fit its item kind.
-class JsonUpdateFailedException : public std::runtime_error {
+class JsonUpdateFailedException : public std::runtime_error, public common::ErrorKinded {
  public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::JSON_UPDATE_FAILED; }
   using std::runtime_error::runtime_error;
 };
 
@@ -73,7 +75,7 @@ class JSONEncodeDecode {
   static std::string traceToJSON(const JsonTrace& trace, const std::optional<std::string>& timestamp);
   static std::string alarmToJSON(const JsonAlarm& alarm, const std::optional<std::string>& timestamp);
   // The type code as text ("54"), absent for a data item.
-  static std::optional<std::string> secsFormatType(const SecsFormat& item);
+  [[nodiscard]] static std::optional<std::string> secsFormatType(const SecsFormat& item);
 
   // The variable's item, or a zero-length item of its value format (a zero-length ASCII item
   // for formats without an item kind).

@@ -31,7 +31,7 @@ class MessageResponseInterface {
  public:
   virtual ~MessageResponseInterface() = default;
   // Called for every outcome of a transaction; `response` is null when none arrived.
-  virtual bool responseReceived(TransactionStatus status, const std::shared_ptr<SecsMsg>& primary,
+  [[nodiscard]] virtual bool responseReceived(TransactionStatus status, const std::shared_ptr<SecsMsg>& primary,
                                 const std::shared_ptr<SecsMsg>& response) = 0;
 };
 
@@ -39,22 +39,22 @@ class SystemHandlerInterface {
  public:
   virtual ~SystemHandlerInterface() = default;
   // Outgoing: false drops the message silently. Incoming: true means consumed.
-  virtual bool verifyMessage(const std::shared_ptr<SecsMsg>& message) = 0;
+  [[nodiscard]] virtual bool verifyMessage(const std::shared_ptr<SecsMsg>& message) = 0;
 };
 
 // Each operation returns true when it took care of the situation.
 class UnrecoverableErrorInterface {
  public:
   virtual ~UnrecoverableErrorInterface() = default;
-  virtual bool invalidDeviceId(SecsSession* /*connection*/, std::span<const std::uint8_t> /*raw*/) {
+  [[nodiscard]] virtual bool invalidDeviceId(SecsSession* /*connection*/, std::span<const std::uint8_t> /*raw*/) {
     return false;
   }
-  virtual bool invalidStreamOrFunction(SecsSession* /*source*/,
+  [[nodiscard]] virtual bool invalidStreamOrFunction(SecsSession* /*source*/,
                                        const std::shared_ptr<SecsMsg>& /*message*/) {
     return false;
   }
-  virtual bool messageTimeout(const std::shared_ptr<SecsMsg>& /*message*/) { return false; }
-  virtual bool invalidDataFormat(SecsSession* /*source*/,
+  [[nodiscard]] virtual bool messageTimeout(const std::shared_ptr<SecsMsg>& /*message*/) { return false; }
+  [[nodiscard]] virtual bool invalidDataFormat(SecsSession* /*source*/,
                                  const std::shared_ptr<SecsMsg>& /*message*/) {
     return false;
   }

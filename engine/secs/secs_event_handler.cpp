@@ -89,8 +89,6 @@ void SecsEventHandler::post(const SecsEvent& event) {
       listener->secsEvent(event);
     } catch (const std::exception& error) {
       LOG4CXX_ERROR(textLog(), "Event listener failed on " << event.toString() << ": " << error.what());
-    } catch (...) {
-      LOG4CXX_ERROR(textLog(), "Event listener failed on " << event.toString());
     }
   }
 }

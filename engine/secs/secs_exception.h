@@ -6,10 +6,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/common/error_kind.h"
+
 namespace corvane::secs {
 
-class SecsException : public std::runtime_error {
+class SecsException : public std::runtime_error, public common::ErrorKinded {
  public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::SECS; }
   explicit SecsException(const std::string& message) : std::runtime_error(message) {}
   SecsException(const std::string& message, int number)
       : std::runtime_error(message), number_(number) {}

@@ -42,7 +42,7 @@ constexpr int formatNumber(FormatCode code) noexcept {
 }
 
 // The format code of a format number (54 is U4); absent for numbers without an item class.
-std::optional<FormatCode> formatCodeFromNumber(int number) noexcept;
+[[nodiscard]] std::optional<FormatCode> formatCodeFromNumber(int number) noexcept;
 
 // The largest length one item can announce (three length bytes).
 inline constexpr std::size_t kMaxItemLength = 16'777'215;

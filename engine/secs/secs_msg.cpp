@@ -58,8 +58,6 @@ std::string describe(const std::exception& e) {
     std::rethrow_if_nested(e);
   } catch (const std::exception& cause) {
     text += "; caused by: " + describe(cause);
-  } catch (...) {
-    text += "; caused by an unknown error";
   }
   return text;
 }
@@ -287,10 +285,6 @@ bool SecsMsg::processSelf(const MessageHandlerTable& handler) {
     return (*operation)(self);
   } catch (const std::exception& e) {
     const std::string text = "MESSAGE HANDLER OBJECT ERROR: " + longName() + " - " + describe(e);
-    if (general) LOG4CXX_ERROR(logger(), text);
-    throw SecsException(text);
-  } catch (...) {
-    const std::string text = "MESSAGE HANDLER OBJECT ERROR: " + longName() + " - unknown error";
     if (general) LOG4CXX_ERROR(logger(), text);
     throw SecsException(text);
   }

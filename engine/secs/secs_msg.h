@@ -129,7 +129,7 @@ class SecsMsg : public std::enable_shared_from_this<SecsMsg> {
   // else its general operation; false when it has neither. An operation that throws never
   // counts as having handled the message: the failure is logged and rethrown as
   // SecsException("MESSAGE HANDLER OBJECT ERROR: " + long name + ...).
-  bool processSelf(const MessageHandlerTable& handler);
+  [[nodiscard]] bool processSelf(const MessageHandlerTable& handler);
 
  protected:
   // A generic message of any stream and function.

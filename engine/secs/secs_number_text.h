@@ -18,13 +18,13 @@ std::string threeDecimalText(double value);
 std::string precisionGText(double value, int precision);
 
 // A decimal integer with an optional sign and nothing else, within [min, max].
-std::optional<std::int64_t> parseDecimalInteger(std::string_view text, std::int64_t min,
+[[nodiscard]] std::optional<std::int64_t> parseDecimalInteger(std::string_view text, std::int64_t min,
                                                 std::int64_t max);
 // An unsigned decimal integer with an optional "+" and nothing else.
-std::optional<std::uint64_t> parseDecimalUnsigned(std::string_view text);
+[[nodiscard]] std::optional<std::uint64_t> parseDecimalUnsigned(std::string_view text);
 
 // A decimal floating-point number, surrounding blanks allowed, optionally "NaN" or "Infinity"
 // with a sign, optionally ending in one of f, F, d, D.
-std::optional<double> parseDecimalNumber(std::string_view text);
+[[nodiscard]] std::optional<double> parseDecimalNumber(std::string_view text);
 
 }  // namespace corvane::secs::detail

@@ -16,6 +16,6 @@ std::string timeText(Clock::time_point time, bool twelveCharacters);
 // A received text back to a time: 12 characters as yyMMddHHmmss (the century nearest to now,
 // at most 80 years back and 20 ahead), any other text as yyyyMMddHHmmssSSS after appending
 // one "0". Absent when the text is not such a date.
-std::optional<Clock::time_point> parseTimeText(std::string_view text);
+[[nodiscard]] std::optional<Clock::time_point> parseTimeText(std::string_view text);
 
 }  // namespace corvane::secs::detail

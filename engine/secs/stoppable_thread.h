@@ -40,7 +40,7 @@ class StoppableThread {
   static void joinThreadsEndingThemselves();
 
   // Waits `duration` or until a stop is requested; false when the stop was requested.
-  static bool sleepFor(std::stop_token token, std::chrono::steady_clock::duration duration);
+  [[nodiscard]] static bool sleepFor(std::stop_token token, std::chrono::steady_clock::duration duration);
 
  private:
   mutable std::mutex mutex_;

@@ -78,11 +78,10 @@ void Transaction::notifyListeners() {
   }
   for (const auto& listener : listeners) {
     try {
-      listener->responseReceived(status, message_, response);
+      // Every listener hears every outcome, whatever the others answer.
+      (void)listener->responseReceived(status, message_, response);
     } catch (const std::exception& error) {
       LOG4CXX_ERROR(textLog(), "Response listener failed: " << error.what());
-    } catch (...) {
-      LOG4CXX_ERROR(textLog(), "Response listener failed");
     }
   }
 }

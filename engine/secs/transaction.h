@@ -52,7 +52,7 @@ class Transaction {
   // Ends the transaction, recording `status` and `response` and waking every waiter: true for
   // the call that ended it; later calls change nothing. The caller that ended it then calls
   // notifyListeners() once, outside its locks.
-  bool end(TransactionStatus status, const SecsMsgPtr& response);
+  [[nodiscard]] bool end(TransactionStatus status, const SecsMsgPtr& response);
   void notifyListeners();
   // end() and, when it ended the transaction, notifyListeners().
   bool finish(TransactionStatus status, const SecsMsgPtr& response);
@@ -62,7 +62,7 @@ class Transaction {
 
   // Waits until the transaction has ended or `deadline` passed, calling `pump` between short
   // waits when given (a caller on the read thread reads the reply itself). True when ended.
-  bool waitUntilEnded(Clock::time_point deadline, const std::function<void()>& pump = {});
+  [[nodiscard]] bool waitUntilEnded(Clock::time_point deadline, const std::function<void()>& pump = {});
 
  private:
   SecsMsgPtr message_;

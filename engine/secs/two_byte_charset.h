@@ -16,7 +16,7 @@ namespace corvane::secs::detail {
 bool isStandardCharsetCode(std::uint16_t code) noexcept;
 
 // The character-set name of a code: the fixed name for 1..14, else the registered name.
-std::optional<std::string> charsetName(std::uint16_t code);
+[[nodiscard]] std::optional<std::string> charsetName(std::uint16_t code);
 void registerCharset(std::uint16_t code, std::string name);
 
 // The bytes decoded to UTF-8; a byte sequence the set cannot decode becomes U+FFFD. Absent

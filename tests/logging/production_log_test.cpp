@@ -73,7 +73,7 @@ TEST(ConsoleLogger, TheFirstRegisteredControllerInstallsItsOwnUntilOneIsThere) {
   const std::string first = uniqueToolName();
   const std::string second = uniqueToolName();
   ControllerRegistry::instance().add(first, std::make_shared<CorvaneController>());
-  ControllerRegistry::instance().addIfAbsent(second, std::make_shared<CorvaneController>());
+  ASSERT_TRUE(ControllerRegistry::instance().addIfAbsent(second, std::make_shared<CorvaneController>()));
 
   const auto installed = std::dynamic_pointer_cast<dataflow::Log4JLogger>(dataflow::FrameworkLog::getConsoleLogger());
   ASSERT_TRUE(installed);

@@ -166,7 +166,7 @@ TEST(NotificationService, ATaskPostingToItsOwnFullServiceDoesNotWaitForItself) {
   NotificationService service("Test Notification", 1);
   Recorded<int> ran;
   ASSERT_TRUE(service.post([&] {
-    for (int n = 1; n <= 3; ++n) service.post([&ran, n] { ran.add(n); });
+    for (int n = 1; n <= 3; ++n) EXPECT_TRUE(service.post([&ran, n] { ran.add(n); }));
     ran.add(0);
   }));
   EXPECT_EQ(ran.waitFor(4), (std::vector<int>{0, 1, 2, 3}));

@@ -13,6 +13,7 @@
 #include "engine/runtime/bean_instances.h"
 #include "engine/runtime/host_id_bean.h"
 #include "engine/runtime/item_values.h"
+#include "tests/broker/log_capture.h"
 #include "tests/runtime/test_tool.h"
 
 namespace corvane::runtime::test {
@@ -237,6 +238,18 @@ TEST(HostIDBean, BadQualityValuesFollowTheFormat) {
     EXPECT_EQ(value->getType(), c.type) << c.format;
     EXPECT_EQ(value->getQuality(), 2000) << c.format;
   }
+}
+
+// The decoders publish what the equipment has been answered for: a value the bean cannot take
+// must show in the host's log, not only in the bean's.
+TEST(HostIDBean, AValueItCannotTakeIsLoggedAsAnErrorOfTheHost) {
+  const broker::test_support::LogCapture host("CorvaneGEMController");
+  const auto bean = std::make_shared<HostIDBean>();
+  bean->registerBadQuality("VID.Temperature", 54);
+  bean->publishValue("VID.Temperature", std::make_shared<dataflow::LongValueObject>(int64_t{21}));
+  bean->publishValue("VID.Unknown", std::make_shared<dataflow::LongValueObject>(int64_t{22}));
+  EXPECT_EQ(bean->getDataSource("VID.Temperature")->getValueObject()->getStringValue(), "21");
+  EXPECT_EQ(host.messages(), std::vector<std::string>{"The value of \"VID.Unknown\" was not published"});
 }
 
 TEST(OwnValue, OnlyBeansThatReceiveShowItAsJSONStartingEmptyAndBad) {

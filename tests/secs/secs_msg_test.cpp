@@ -328,7 +328,7 @@ TEST_F(SecsMsgTest, FailingHandlerNeverCountsAsHandled) {
   for (const Case& c : {Case{"S6F11", "MESSAGE HANDLER OBJECT ERROR: Event Report Send - boom"},
                         Case{"S1F1", "MESSAGE HANDLER OBJECT ERROR: Are You There Request - bang"}}) {
     try {
-      SecsMsg::make(c.name)->processSelf(table);
+      (void)SecsMsg::make(c.name)->processSelf(table);
       ADD_FAILURE() << c.name << " counted as handled";
     } catch (const SecsException& e) {
       EXPECT_STREQ(e.what(), c.text);

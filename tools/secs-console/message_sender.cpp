@@ -59,7 +59,8 @@ Outcome MessageSender::send(const secs::sml::SmlMessage& sml) {
     if (!transaction) throw std::runtime_error("a system handler dropped it");
     outcome.sent = true;
     if (outcome.awaited) {
-      session->waitForReply(transaction);
+      // The transaction's own state says how it ended.
+      (void)session->waitForReply(transaction);
       outcome.roundTrip = std::chrono::steady_clock::now() - start;
       outcome.status =
           transaction->isComplete() ? transaction->status() : secs::TransactionStatus::TIMEOUT_ERROR;

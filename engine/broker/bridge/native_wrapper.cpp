@@ -226,7 +226,7 @@ void NativeWrapper::linking(Work&& work) {
     ++linkDepth_;
     try {
       work();
-    } catch (...) {
+    } catch (const std::exception&) {
       failure = std::current_exception();
     }
     if (--linkDepth_ == 0) publications.swap(deferred_);

@@ -27,7 +27,7 @@ class TopicWriteQueue {
   TopicWriteQueue& operator=(const TopicWriteQueue&) = delete;
 
   // False when the queue is full or stopping: the write was not taken.
-  bool submit(const std::string& topic, std::function<void()> write);
+  [[nodiscard]] bool submit(const std::string& topic, std::function<void()> write);
 
  private:
   struct Strand {

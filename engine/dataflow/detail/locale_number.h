@@ -27,7 +27,7 @@ std::string formatGrouped(double value, const Locale& locale);
 // with at most one decimal separator, an optional "E" exponent with an optional "-"; or "∞".
 // Integral results that fit are exact integers (except -0, a double). Nothing when the text is
 // not such a number.
-std::optional<Number> parseNumber(std::string_view text, const Locale& locale);
+[[nodiscard]] std::optional<Number> parseNumber(std::string_view text, const Locale& locale);
 
 // The numeric value of a string kind: the trimmed, upper-cased text read by parseNumber with the
 // locale (the default locale when there is none). Throws numberError otherwise.

@@ -30,7 +30,7 @@ struct DecodedReport {
 
 // Pairs each VID with the value at its position; the failure text ("Unknown VID {id}") when the
 // model lacks one. The caller has checked that the counts agree.
-std::optional<std::string> decodeValues(const GemHostModel& model, const std::vector<std::int64_t>& vids,
+[[nodiscard]] std::optional<std::string> decodeValues(const GemHostModel& model, const std::vector<std::int64_t>& vids,
                                         const std::vector<secs::SecsFormatPtr>& items,
                                         std::vector<DecodedValue>& out);
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/common/platform.h"
+#include "engine/common/scope_exit.h"
 
 namespace corvane::runtime {
 namespace {
@@ -25,14 +26,12 @@ std::string uniqueSuffix() {
 void replaceFile(const std::filesystem::path& file, std::string_view content) {
   std::filesystem::path temporary = file;
   temporary += "." + uniqueSuffix() + ".tmp";
-  try {
-    platform::writeFileNoFollow(temporary, content);
-    std::filesystem::rename(temporary, file);
-  } catch (...) {
+  const common::ScopeFailure dropTemporary([&temporary] {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    throw;
-  }
+  });
+  platform::writeFileNoFollow(temporary, content);
+  std::filesystem::rename(temporary, file);
 }
 
 }  // namespace corvane::runtime

@@ -247,7 +247,8 @@ void PersistentConfig::findTool() {
     } else {
       restorePersistedValues(*controller);
     }
-    table->encode();
+    // A file that cannot be written is logged by the table; the values in effect stand.
+    (void)table->encode();
   } catch (const std::exception& error) {
     LOG4CXX_ERROR(configLog(), "Cannot open the settings of \"" << controllerName_ << "\": " << error.what());
     const std::lock_guard lock(mutex_);

@@ -214,14 +214,16 @@ std::optional<XMLPropertyValue> XMLProperty::setProperty(const std::string& key,
   const std::lock_guard lock(mutex_);
   std::optional<XMLPropertyValue> replaced;
   storeLocked(key, std::move(value), &replaced);
-  encodeLocked();
+  // A failed write is logged; the value holds in memory and the next write carries it.
+  (void)encodeLocked();
   return replaced;
 }
 
 void XMLProperty::setProperties(const XMLPropertyEntries& entries) {
   const std::lock_guard lock(mutex_);
   for (const auto& [key, value] : entries) storeLocked(key, value, nullptr);
-  encodeLocked();
+  // As in setProperty: logged, and kept in memory for the next write.
+  (void)encodeLocked();
 }
 
 bool XMLProperty::encode() {

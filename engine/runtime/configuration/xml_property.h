@@ -18,13 +18,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/common/error_kind.h"
 #include "engine/runtime/configuration/xml_property_format.h"
 
 namespace corvane::runtime {
 
 // A tool name that would put the settings file anywhere but in the settings directory.
-class InvalidToolName : public std::invalid_argument {
+class InvalidToolName : public std::invalid_argument, public common::ErrorKinded {
  public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::INVALID_TOOL_NAME; }
   using std::invalid_argument::invalid_argument;
 };
 
@@ -56,14 +58,14 @@ class XMLProperty {
   // Fills the table from the file, or from the project's defaults "{tool}Properties.xml" on the
   // resource path when a refresh was asked or there is no file. False, with a log line, when
   // the file exists but is no readable settings file: none of its values are taken then.
-  bool init();
+  [[nodiscard]] bool init();
 
   // Stores the value and writes the file; answers the value it replaced.
   std::optional<XMLPropertyValue> setProperty(const std::string& key, XMLPropertyValue value);
   // Stores every entry in turn, then writes the file once.
   void setProperties(const XMLPropertyEntries& entries);
   // Writes the file; false, with a log line, when it could not be written.
-  bool encode();
+  [[nodiscard]] bool encode();
 
   std::optional<XMLPropertyValue> getProperty(const std::string& key) const;
   XMLPropertyEntries getProperties() const;
@@ -83,9 +85,9 @@ class XMLProperty {
   template <class Number>
   Number numberValue(const std::string& key) const;
   void storeLocked(const std::string& key, XMLPropertyValue value, std::optional<XMLPropertyValue>* replaced);
-  bool encodeLocked() const;
+  [[nodiscard]] bool encodeLocked() const;
   // Takes the entries of a text; false when it is no readable settings file.
-  bool takeLocked(std::string_view text, const std::string& source);
+  [[nodiscard]] bool takeLocked(std::string_view text, const std::string& source);
 
   const std::string name_;
   const std::filesystem::path file_;

@@ -18,7 +18,7 @@ class ByteChannel {
   // std::system_error on an input error.
   virtual std::size_t readSome(std::span<std::uint8_t> into) = 0;
   // True when a read would not block (bytes, end of stream or an error are waiting).
-  virtual bool waitReadable(std::chrono::milliseconds timeout) = 0;
+  [[nodiscard]] virtual bool waitReadable(std::chrono::milliseconds timeout) = 0;
   // Bytes that can be read without blocking.
   virtual std::size_t available() = 0;
   // Writes all of `bytes` as one block; throws std::system_error, also when the peer stops

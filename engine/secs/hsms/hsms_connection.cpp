@@ -9,6 +9,7 @@
 #include <log4cxx/logger.h>
 
 #include "engine/common/platform.h"
+#include "engine/common/scope_exit.h"
 #include "engine/secs/hsms/connection_registry.h"
 #include "engine/secs/hsms/frame_reader.h"
 #include "engine/secs/hsms/hsms_exceptions.h"
@@ -174,7 +175,8 @@ std::shared_ptr<HsmsSession> HsmsConnection::createSession(std::uint16_t deviceI
     addSessionManager(session, kSingleSessionId);
     singleSession_ = true;
   }
-  if (activeEntity_ && !session->isSelected()) session->selectSession();
+  // The outcome reaches the owner as the session's state and its SECS events.
+  if (activeEntity_ && !session->isSelected()) (void)session->selectSession();
   return session;
 }
 
@@ -212,12 +214,12 @@ TransactionPtr HsmsConnection::sendControlRequest(HsmsSession& session, SType ty
   const std::lock_guard lock(mutex_);
   request->markSent();
   table.add(request);
-  try {
+  {
+    const common::ScopeFailure unsent([&] {
+      table.remove(*request);
+      request->finish(TransactionStatus::CANNOT_SEND, nullptr);
+    });
     sendControl(type, 0, systemBytes, session.getSessionId(), session.isSingleSessionId());
-  } catch (...) {
-    table.remove(*request);
-    request->finish(TransactionStatus::CANNOT_SEND, nullptr);
-    throw;
   }
   return request;
 }
@@ -316,13 +318,8 @@ void HsmsConnection::readLoop(std::stop_token token) {
 
 void HsmsConnection::processCounted(std::vector<std::uint8_t> frame) {
   ++processing_;
-  try {
-    process(std::move(frame));
-  } catch (...) {
-    --processing_;
-    throw;
-  }
-  --processing_;
+  const common::ScopeExit processed([this] { --processing_; });
+  process(std::move(frame));
 }
 
 std::optional<std::vector<std::uint8_t>> HsmsConnection::takeDeferredPrimary() {

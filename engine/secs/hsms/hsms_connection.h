@@ -92,7 +92,7 @@ class HsmsConnection final : public std::enable_shared_from_this<HsmsConnection>
   // Sends a request that expects a response, entered into the session's open transactions.
   TransactionPtr sendControlRequest(HsmsSession& session, SType type);
   // One Linktest.req with the probe's system bytes; false when it could not be written.
-  bool probe();
+  [[nodiscard]] bool probe();
 
   void closeConnection();
 
@@ -117,7 +117,7 @@ class HsmsConnection final : public std::enable_shared_from_this<HsmsConnection>
   void processCounted(std::vector<std::uint8_t> frame);
   // The oldest primary a poller read, if any.
   std::optional<std::vector<std::uint8_t>> takeDeferredPrimary();
-  bool refusedOverLimit(const HsmsHeader& header, std::vector<std::uint8_t>& frame);
+  [[nodiscard]] bool refusedOverLimit(const HsmsHeader& header, std::vector<std::uint8_t>& frame);
   std::shared_ptr<HsmsSession> findOrCreateSession(const HsmsHeader& header,
                                                    const std::vector<std::uint8_t>& frame,
                                                    bool& consumed);

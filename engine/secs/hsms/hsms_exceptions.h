@@ -5,22 +5,26 @@
 
 #include <string>
 
+#include "engine/common/error_kind.h"
 #include "engine/secs/secs_exception.h"
 
 namespace corvane::secs::hsms {
 
 class SecsCommunicationsFailureException : public SecsException {
  public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::COMMUNICATIONS_FAILURE; }
   explicit SecsCommunicationsFailureException(const std::string& message) : SecsException(message) {}
 };
 
 class SecsHSMSDeselectException : public SecsException {
  public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::HSMS_DESELECT; }
   explicit SecsHSMSDeselectException(const std::string& message) : SecsException(message) {}
 };
 
 class SecsHSMSRejectException : public SecsException {
  public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::HSMS_REJECT; }
   explicit SecsHSMSRejectException(const std::string& message) : SecsException(message) {}
 };
 

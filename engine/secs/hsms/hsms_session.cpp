@@ -5,6 +5,7 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/common/scope_exit.h"
 #include "engine/secs/hsms/hsms_connection.h"
 #include "engine/secs/hsms/hsms_exceptions.h"
 #include "engine/secs/logged_text.h"
@@ -244,7 +245,8 @@ TransactionPtr HsmsSession::sendMessage(const SecsMsgPtr& message,
   auto transaction = std::make_shared<Transaction>(message);
   transaction->addResponseHandler(std::move(listener));
   message->setSession(shared_from_this());
-  try {
+  {
+    const common::ScopeFailure unsent([&] { transaction->finish(TransactionStatus::CANNOT_SEND, nullptr); });
     if (!verifyOutgoing(message)) return nullptr;
     // HSMS sends every message as one block, so only the mode that inquires always applies.
     if (TransactionSettings::instance().multiBlockMode() == MultiBlockMode::ALWAYS) {
@@ -256,9 +258,6 @@ TransactionPtr HsmsSession::sendMessage(const SecsMsgPtr& message,
         return transaction;
       }
     }
-  } catch (...) {
-    transaction->finish(TransactionStatus::CANNOT_SEND, nullptr);
-    throw;
   }
   sendInternal(transaction);
   return transaction;
@@ -272,7 +271,8 @@ void HsmsSession::sendInternal(const TransactionPtr& transaction) {
                                << message->getStream() << "F" << message->getFunction());
     if (auto verifier = MessageSettings::instance().outgoingVerifier(message->getStream(),
                                                                      message->getFunction())) {
-      verifier->verifyMessage(message);
+      // Asked, its answer ignored: only its failure stops the send.
+      (void)verifier->verifyMessage(message);
     }
     writeDataMessage(message, message->getReplyBit() ? transaction : nullptr);
   } catch (const std::exception& error) {
@@ -320,7 +320,8 @@ void HsmsSession::sendWithoutTransaction(const SecsMsgPtr& message) {
 SecsMsgPtr HsmsSession::sendMessageAndWait(const SecsMsgPtr& message) {
   const auto transaction = sendMessage(message);
   if (!transaction || !message->getReplyBit()) return nullptr;
-  waitForReply(transaction);
+  // The transaction's status says how it ended, time-out included.
+  (void)waitForReply(transaction);
   return transaction->status() == TransactionStatus::NO_ERROR ||
                  transaction->status() == TransactionStatus::F0_ERROR
              ? transaction->response()
@@ -359,13 +360,14 @@ bool HsmsSession::selectSession() {
   }
   const auto request = connection->sendControlRequest(*this, SType::SELECT_REQ);
   const auto deadline = Transaction::Clock::now() + connection->timers().t6 + std::chrono::seconds(100);
+  // Whether the select ended in time or not, selected_ is the answer.
   if (connection->onReadThread()) {
     std::weak_ptr<HsmsConnection> weak = connection;
-    request->waitUntilEnded(deadline, [weak] {
+    (void)request->waitUntilEnded(deadline, [weak] {
       if (const auto c = weak.lock()) c->pollForMessage();
     });
   } else {
-    request->waitUntilEnded(deadline);
+    (void)request->waitUntilEnded(deadline);
   }
   return selected_;
 }
@@ -529,7 +531,8 @@ void HsmsSession::reprocessMessage(const SecsMsgPtr& message) {
     return;
   }
   auto& executor = message->getFunction() % 2 == 1 ? primaryExecutor_ : responseExecutor_;
-  executor.submit([weak = weak_from_this(), message] {
+  // Refused only once the session has stopped its executors: its link is gone.
+  (void)executor.submit([weak = weak_from_this(), message] {
     if (const auto self = weak.lock()) self->dispatch(message);
   });
 }
@@ -544,8 +547,10 @@ void HsmsSession::dispatch(const SecsMsgPtr& message) {
   std::vector<TransactionPtr> ended;
   if (matched) {
     message->setPrimaryMessage(matched->message());
-    matched->end(function == 0 ? TransactionStatus::F0_ERROR : TransactionStatus::NO_ERROR, message);
-    ended.push_back(matched);
+    // A time-out that ended it meanwhile has told its listeners already.
+    if (matched->end(function == 0 ? TransactionStatus::F0_ERROR : TransactionStatus::NO_ERROR, message)) {
+      ended.push_back(matched);
+    }
   }
   if (stream == 9 && quotesHeader(function)) {
     if (const auto quoted = quotedSystemBytes(*message)) {
@@ -565,13 +570,13 @@ void HsmsSession::dispatch(const SecsMsgPtr& message) {
     }
   }
   bool handled = false;
-  try {
+  {
+    // The ended transactions hear of it however the handlers fare.
+    const common::ScopeExit notify([&ended] {
+      for (const auto& transaction : ended) transaction->notifyListeners();
+    });
     handled = offerToHandlers(message);
-  } catch (...) {
-    for (const auto& transaction : ended) transaction->notifyListeners();
-    throw;
   }
-  for (const auto& transaction : ended) transaction->notifyListeners();
   if (!handled && !matched) answerUnhandledPrimary(message);
 }
 

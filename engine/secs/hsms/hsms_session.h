@@ -86,7 +86,7 @@ class HsmsSession final : public SecsSession, public std::enable_shared_from_thi
   // system handler dropped the message.
   SecsMsgPtr sendMessageAndWait(const SecsMsgPtr& message);
   // Waits until the transaction ends (bounded by its time-out); true when it has ended.
-  bool waitForReply(const TransactionPtr& transaction);
+  [[nodiscard]] bool waitForReply(const TransactionPtr& transaction);
 
   // Sends a message whose multi-block inquiry was granted (the verifiers are not asked again).
   void sendGranted(const TransactionPtr& transaction) { sendInternal(transaction); }
@@ -96,7 +96,7 @@ class HsmsSession final : public SecsSession, public std::enable_shared_from_thi
   void writeDataMessage(const SecsMsgPtr& message, const TransactionPtr& transaction);
 
   // Control procedures.
-  bool selectSession();
+  [[nodiscard]] bool selectSession();
   void deSelectSession();
   void separateSession();
   void breakConnection();
@@ -127,13 +127,13 @@ class HsmsSession final : public SecsSession, public std::enable_shared_from_thi
  private:
   void sendInternal(const TransactionPtr& transaction);
   void dispatch(const SecsMsgPtr& message);
-  bool offerToHandlers(const SecsMsgPtr& message);
+  [[nodiscard]] bool offerToHandlers(const SecsMsgPtr& message);
   void answerUnhandledPrimary(const SecsMsgPtr& message);
   void sendWithoutTransaction(const SecsMsgPtr& message);
   void superviseTimeouts(std::stop_token token);
   void checkTimeouts();
   void controlTimedOut(const TransactionPtr& transaction);
-  bool verifyOutgoing(const SecsMsgPtr& message);
+  [[nodiscard]] bool verifyOutgoing(const SecsMsgPtr& message);
   void stopTimer();
 
   std::atomic<std::uint16_t> deviceId_;

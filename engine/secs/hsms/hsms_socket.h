@@ -25,7 +25,7 @@ class HsmsSocket final : public ByteChannel {
   static std::unique_ptr<HsmsSocket> connect(const std::string& host, std::uint16_t port);
 
   std::size_t readSome(std::span<std::uint8_t> into) override;
-  bool waitReadable(std::chrono::milliseconds timeout) override;
+  [[nodiscard]] bool waitReadable(std::chrono::milliseconds timeout) override;
   std::size_t available() override;
   void write(std::span<const std::uint8_t> bytes) override;
   void setWriteTimeout(std::chrono::milliseconds timeout) override { writeTimeout_ = timeout; }

@@ -25,7 +25,7 @@ class LinkTest {
   void setSpacing(std::chrono::milliseconds spacing);
   std::chrono::milliseconds getSpacing() const;
   // One Linktest.req; false when it could not be sent.
-  bool sendOnce();
+  [[nodiscard]] bool sendOnce();
   bool running() const { return thread_.running(); }
 
  private:

@@ -25,7 +25,7 @@ class LoggedChannel final : public ByteChannel {
     }
     return count;
   }
-  bool waitReadable(std::chrono::milliseconds timeout) override {
+  [[nodiscard]] bool waitReadable(std::chrono::milliseconds timeout) override {
     return channel_->waitReadable(timeout);
   }
   std::size_t available() override { return channel_->available(); }

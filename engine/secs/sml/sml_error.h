@@ -8,10 +8,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/common/error_kind.h"
+
 namespace corvane::secs::sml {
 
-class SmlError : public std::runtime_error {
+class SmlError : public std::runtime_error, public common::ErrorKinded {
  public:
+  common::ErrorKind kind() const noexcept override { return common::ErrorKind::SML_SYNTAX; }
   SmlError(std::size_t line, std::size_t column, const std::string& description, bool atEndOfText)
       : std::runtime_error("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
                            description),

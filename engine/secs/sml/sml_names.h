@@ -15,7 +15,7 @@ namespace corvane::secs::sml::detail {
 std::string_view formatTag(FormatCode code) noexcept;
 
 // The format of a name, matched without regard to case; absent for anything else.
-std::optional<FormatCode> formatFromTag(std::string_view tag) noexcept;
+[[nodiscard]] std::optional<FormatCode> formatFromTag(std::string_view tag) noexcept;
 
 // Every name, for error texts: "L, B, BOOLEAN, A, J, I1, I2, I4, I8, U1, U2, U4, U8, F4, F8".
 std::string_view formatTagList() noexcept;

@@ -30,7 +30,7 @@ class SmlReader {
   // The next item; null when nothing but blanks and comments remains. Throws SmlError.
   SecsFormatPtr readItem();
   // The next message; absent when nothing but blanks and comments remains. Throws SmlError.
-  std::optional<SmlMessage> readMessage();
+  [[nodiscard]] std::optional<SmlMessage> readMessage();
   // True when nothing but blanks and comments remains. Throws SmlError for an unclosed comment.
   bool atEnd();
 

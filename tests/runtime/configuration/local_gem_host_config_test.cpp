@@ -202,7 +202,7 @@ TEST_F(ConfigurationObject, SettingsInRangeReachTheControllerAndTheFile) {
   EXPECT_EQ(controller->getActiveT3(), 0.25);
   EXPECT_EQ(controller->getT8(), 3);
   const auto table = persistence->getTable();
-  table->init();
+  ASSERT_TRUE(table->init());
   EXPECT_EQ(table->intValue("deviceId"), 7);
   EXPECT_EQ(table->doubleValue("activeT3"), 0.25);
   EXPECT_EQ(table->intValue("passiveT8"), 3);
