@@ -344,7 +344,7 @@ void CorvaneGEMController::followConnectionEvents(bool follow) {
 }
 
 bool CorvaneGEMController::isSourceOf(int which, const void* source) const {
-  const auto link = getWrapper(which);
+  const auto link = linkOn(which);
   if (!link || source == nullptr) return false;
   if (source == link.get()) return true;
   const auto session = link->getSessionManager();
@@ -394,7 +394,7 @@ void CorvaneGEMController::wakeConnectionThread() {
 }
 
 std::shared_ptr<secs::hsms::HsmsSession> CorvaneGEMController::configuredActiveSession() const {
-  const auto link = getWrapper(ACTIVE_PORT);
+  const auto link = activeLink();
   const auto session = link ? link->getSessionManager() : nullptr;
   const std::lock_guard lock(configuredMutex_);
   return session && session == configuredSession_.lock() ? session : nullptr;
@@ -428,7 +428,7 @@ void CorvaneGEMController::keepAlive() {
 }
 
 void CorvaneGEMController::proveIdleLink() {
-  const auto link = getWrapper(ACTIVE_PORT);
+  const auto link = activeLink();
   const auto session = link ? link->getSessionManager() : nullptr;
   const auto connection = session && session->isValid() ? session->getConnectionManager() : nullptr;
   if (!connection || !connection->isOpen()) return;
@@ -444,7 +444,7 @@ void CorvaneGEMController::proveIdleLink() {
 
 bool CorvaneGEMController::dispatchUnmatched(const secs::SecsMsgPtr& message, int port) {
   // With both links the voyeur relays the message to the upstream host, which answers it.
-  const bool relayed = getWrapper(PASSIVE_PORT) && getWrapper(ACTIVE_PORT);
+  const bool relayed = passiveLink() && activeLink();
   const bool handled = CorvaneVoyeur::dispatchUnmatched(message, port);
   if (port != ACTIVE_PORT || relayed || isPassThroughMode() || !needsAcknowledgement(*message)) return handled;
   try {

@@ -195,7 +195,7 @@ TEST_F(GEMHostProject, CreateAppliesTheProjectSettings) {
                               made->getT5(), made->getT6(), made->getT7(), made->getT8()}),
             std::vector<int>({1, 5, 10, 5, 1, 5, 10, 5}));
   // Nothing connects before the tool runs.
-  EXPECT_FALSE(made->getWrapper(runtime::CorvaneController::ACTIVE_PORT));
+  EXPECT_FALSE(made->activeLink());
 }
 
 TEST_F(GEMHostProject, WithNothingListeningTheStartGoesOnAndTheToolKeepsFailingToConnect) {

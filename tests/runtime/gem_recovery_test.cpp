@@ -183,7 +183,7 @@ TEST_F(StartupRecovery, TheActiveLinkTimersReachEveryConnectionOfTheActiveLink) 
   equipment.cut();
   ASSERT_TRUE(operationalTimes(2));
 
-  const auto link = tool->getWrapper(CorvaneController::ACTIVE_PORT);
+  const auto link = tool->activeLink();
   const auto session = link ? link->getSessionManager() : nullptr;
   const auto connection = session ? session->getConnectionManager() : nullptr;
   ASSERT_TRUE(connection);
