@@ -24,12 +24,6 @@ log4cxx::LoggerPtr voyeurLog() {
   return instance;
 }
 
-// Relays from every controller go out one at a time.
-std::mutex& relayMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
 }  // namespace
 
 // Hands the bus's PORT_ERROR events to the voyeur, which it refers to weakly.
@@ -307,8 +301,7 @@ void CorvaneVoyeur::setTimeouts() {
   const auto s = linkSettings();
   // A relayed reply is due within the longer of the two reply time-outs.
   const auto relayAge = std::max({fromSeconds(s.passive.t3), fromSeconds(s.active.t3), milliseconds(1000)});
-  sentToActive_.setMaxAge(relayAge);
-  sentToPassive_.setMaxAge(relayAge);
+  relay_.setMaxAge(relayAge);
   const auto link = activeLink();
   if (!link) return;
   link->setTimers(s.activeTimers(linkTimerUnit()));
@@ -335,87 +328,18 @@ int CorvaneVoyeur::linkOf(const secs::SecsMsg& message) const {
   return 0;
 }
 
-std::shared_ptr<secs::hsms::HsmsSession> CorvaneVoyeur::sessionOf(int port) const {
-  const auto link = linkOn(port);
-  auto session = link ? link->getSessionManager() : nullptr;
-  return session && session->isValid() ? session : nullptr;
-}
-
-void CorvaneVoyeur::relay(const secs::SecsMsgPtr& message, int toPort) {
-  const std::lock_guard lock(relayMutex());
-  const auto session = sessionOf(toPort);
-  if (!session) return;
-  if (getDeviceId() == -1) changeSettings([&](LinkSettings& s) { s.deviceId = message->getDeviceId(); });
-  try {
-    message->setSession(session);
-    // Written without a transaction: the reply comes back as a message of its own and is
-    // relayed in turn, so no reply time-out applies here.
-    session->writeDataMessage(message, nullptr);
-  } catch (const std::exception& error) {
-    LOG4CXX_ERROR(voyeurLog(), sf(*message) << " not passed through: " << error.what());
-  }
-}
-
 bool CorvaneVoyeur::passThroughPreStep(const secs::SecsMsgPtr& message, int port, bool& answer) {
-  if (!sessionOf(PASSIVE_PORT) || !sessionOf(ACTIVE_PORT)) return false;
-  const auto systemBytes = message->getSystemBytes();
-  if (port == ACTIVE_PORT && !getActiveToolTarget().empty()) {
-    answer = false;
-    if (message->isReply() && sentToActive_.take(systemBytes)) {
-      relay(message, PASSIVE_PORT);
-      answer = true;
-    }
-    return true;
-  }
-  if (port == PASSIVE_PORT && !getPassiveToolTarget().empty()) {
-    if (message->isReply() && sentToPassive_.take(systemBytes)) {
-      LOG4CXX_INFO(voyeurLog(), sf(*message) << " Passed Through - Complete.");
-      relay(message, ACTIVE_PORT);
-      return false;
-    }
-    answer = false;
-    return true;
-  }
-  return false;
+  return relay_.preStep(message, port, answer);
 }
 
 bool CorvaneVoyeur::dispatchUnmatched(const secs::SecsMsgPtr& message, int port) {
   if (passiveLink() && activeLink()) {
-    forward(message, port);
+    relay_.forward(message, port);
     return true;
   }
   // Left unhandled, a primary that wants a reply gets the transport's stream 9 answer instead of
   // a peer waiting out its reply timer.
   return message->isReply() || !message->getReplyBit();
-}
-
-void CorvaneVoyeur::forward(const secs::SecsMsgPtr& message, int port) {
-  const std::string name = sf(*message);
-  const auto systemBytes = message->getSystemBytes();
-  const bool primary = !message->isReply();
-  if (port == PASSIVE_PORT) {
-    if (!sessionOf(ACTIVE_PORT)) return;
-    if (primary || sentToPassive_.contains(systemBytes)) {
-      sentToPassive_.take(systemBytes);
-      if (primary && message->getReplyBit()) sentToActive_.add(message);
-      LOG4CXX_INFO(voyeurLog(), name << " Pass Through to Active Session - Complete.");
-      relay(message, ACTIVE_PORT);
-    } else {
-      LOG4CXX_INFO(voyeurLog(), name << " with no waiting primary. Ignored. - Complete.");
-    }
-    return;
-  }
-  if (!sessionOf(PASSIVE_PORT)) return;
-  if (primary || sentToActive_.contains(systemBytes)) {
-    sentToActive_.take(systemBytes);
-    if (primary && message->getReplyBit()) sentToPassive_.add(message);
-    LOG4CXX_INFO(voyeurLog(), name << " Pass Through to Passive Session - Complete.");
-    relay(message, PASSIVE_PORT);
-  } else if (message->getPrimaryMessage()) {
-    LOG4CXX_INFO(voyeurLog(), name << " Originated here, not passed to Passive Session - Complete.");
-  } else {
-    LOG4CXX_INFO(voyeurLog(), name << " with no waiting primary. Ignored. - Complete.");
-  }
 }
 
 }  // namespace corvane::runtime

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/runtime/corvane_controller.h"
+#include "engine/runtime/pass_through_relay.h"
 #include "engine/secs/secs_event_handler.h"
 #include "engine/secs/stoppable_thread.h"
 
@@ -55,10 +56,12 @@ class CorvaneVoyeur : public CorvaneController {
   void setPassThroughMode(bool on);
 
   // Relayed messages waiting for their reply, per direction.
-  std::size_t relayedToActive() const { return sentToActive_.size(); }
-  std::size_t relayedToPassive() const { return sentToPassive_.size(); }
+  std::size_t relayedToActive() const { return relay_.toActive(); }
+  std::size_t relayedToPassive() const { return relay_.toPassive(); }
 
  protected:
+  friend class PassThroughRelay;
+
   void setTimeouts() override;
   bool dispatchUnmatched(const secs::SecsMsgPtr& message, int port) override;
   bool passThroughPreStep(const secs::SecsMsgPtr& message, int port, bool& answer) override;
@@ -85,17 +88,12 @@ class CorvaneVoyeur : public CorvaneController {
 
   // Creates the active link the settings describe.
   void createActiveLink(const LinkSettings& s);
-  void forward(const secs::SecsMsgPtr& message, int port);
-  // Re-sends `message` unchanged on the other link's session.
-  void relay(const secs::SecsMsgPtr& message, int toPort);
-  std::shared_ptr<secs::hsms::HsmsSession> sessionOf(int port) const;
 
   Link activeLink_;
   std::string activeHost_;
   int32_t activeLinkPort_ = 0;
   std::atomic<bool> passThrough_{false};
-  RelayBook sentToActive_{std::chrono::seconds(45)};
-  RelayBook sentToPassive_{std::chrono::seconds(45)};
+  PassThroughRelay relay_{*this};
   std::shared_ptr<PortErrors> portErrors_;
   secs::StoppableThread reconnectThread_;
 };
