@@ -383,14 +383,10 @@ void CorvaneController::setBaudRate(int32_t rate) {
   if (changed) connect(false);
 }
 
-void CorvaneController::setT1(double v) { setTimeout(&LinkTimeouts::t1, v, true, true); }
-void CorvaneController::setT2(double v) { setTimeout(&LinkTimeouts::t2, v, true, true); }
-void CorvaneController::setT3(double v) { setTimeout(&LinkTimeouts::t3, v, true, true); }
-void CorvaneController::setT4(double v) { setTimeout(&LinkTimeouts::t4, v, true, true); }
-void CorvaneController::setT5(int32_t v) { setTimeout(&LinkTimeouts::t5, v, true, true); }
-void CorvaneController::setT6(int32_t v) { setTimeout(&LinkTimeouts::t6, v, true, true); }
-void CorvaneController::setT7(int32_t v) { setTimeout(&LinkTimeouts::t7, v, true, true); }
-void CorvaneController::setT8(int32_t v) { setTimeout(&LinkTimeouts::t8, v, true, true); }
+void CorvaneController::setLinkTimeouts(const LinkTimeouts& timeouts) {
+  changeTimeouts([&](LinkSettings& s) { s.passive = s.active = timeouts; });
+}
+
 void CorvaneController::setPassiveT1(double v) { setTimeout(&LinkTimeouts::t1, v, true, false); }
 void CorvaneController::setPassiveT2(double v) { setTimeout(&LinkTimeouts::t2, v, true, false); }
 void CorvaneController::setPassiveT3(double v) { setTimeout(&LinkTimeouts::t3, v, true, false); }

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/dataflow/data_source_container.h"
@@ -99,9 +100,12 @@ class CorvaneController : public dataflow::LifeCycle,
   void setBaudRate(int32_t rate);
   double getT1() const; double getT2() const; double getT3() const; double getT4() const;
   int32_t getT5() const; int32_t getT6() const; int32_t getT7() const; int32_t getT8() const;
-  // Both links' value.
-  void setT1(double v); void setT2(double v); void setT3(double v); void setT4(double v);
-  void setT5(int32_t v); void setT6(int32_t v); void setT7(int32_t v); void setT8(int32_t v);
+  // The time-outs of both links, all of them or one.
+  void setLinkTimeouts(const LinkTimeouts& timeouts);
+  template <class T>
+  void setLinkTimeout(T LinkTimeouts::*timeout, std::type_identity_t<T> value) {
+    setTimeout(timeout, value, true, true);
+  }
   void setPassiveT1(double v); void setPassiveT2(double v); void setPassiveT3(double v);
   void setPassiveT4(double v);
   void setPassiveT5(int32_t v); void setPassiveT6(int32_t v); void setPassiveT7(int32_t v);

@@ -124,7 +124,7 @@ class GEMHostProject : public ::testing::Test {
     started.push_back(made);
     made->setEquipmentHostName("127.0.0.1");
     made->setActivePort(port);
-    made->setT3(0.5);
+    made->setLinkTimeout(&runtime::LinkTimeouts::t3, 0.5);
     made->setStartupSettings({.spoolingPause = std::chrono::milliseconds(1)});
     made->addConnectionStatusListener(states);
     return made;

@@ -72,7 +72,7 @@ class LinkedTool : public ::testing::Test {
   }
   // Points the tool at `peer` and starts it; the first send makes the link.
   void start(ScriptedEquipment& peer) {
-    tool->setT3(5.0);
+    tool->setLinkTimeout(&LinkTimeouts::t3, 5.0);
     tool->setDeviceId(1);
     tool->setEquipmentHostName("127.0.0.1");
     tool->setActivePort(peer.port());
@@ -147,7 +147,7 @@ TEST_F(LinkedTool, ReplyStatusesOfTimeOutAndStreamNineAndLateReplies) {
 
 TEST_F(LinkedTool, FailedSendsReportCannotSend) {
   const std::uint16_t closedPort = freePort();
-  tool->setT3(5.0);
+  tool->setLinkTimeout(&LinkTimeouts::t3, 5.0);
   tool->setDeviceId(1);
   tool->setEquipmentHostName("127.0.0.1");
   tool->setActivePort(closedPort);
@@ -341,7 +341,7 @@ TEST_F(LinkedTool, AnActivePortOnOurOwnPassivePortIsRefused) {
 }
 
 TEST_F(LinkedTool, PassThroughRelaysTheHostsMessageAndTheReplyBack) {
-  tool->setT3(5.0);
+  tool->setLinkTimeout(&LinkTimeouts::t3, 5.0);
   tool->setDeviceId(1);
   tool->setEquipmentHostName("127.0.0.1");
   tool->setActivePort(equipment.port());
@@ -370,8 +370,8 @@ TEST_F(LinkedTool, PassThroughReopensTheHostsLinkOnceTheEquipmentIsBack) {
   const std::uint16_t equipmentPort = freePort();
   const std::uint16_t passivePort = freePort();
   auto first = std::make_unique<ScriptedEquipment>(ListenOn{equipmentPort});
-  tool->setT3(5.0);
-  tool->setT6(1);
+  tool->setLinkTimeout(&LinkTimeouts::t3, 5.0);
+  tool->setLinkTimeout(&LinkTimeouts::t6, 1);
   tool->setDeviceId(1);
   tool->setEquipmentHostName("127.0.0.1");
   tool->setActivePort(equipmentPort);

@@ -61,10 +61,10 @@ class StartupRecovery : public ::testing::Test {
     tool->addConnectionStatusListener(states);
     tool->setActiveConnectionRetryInterval(0.1);
     tool->setLinkTimerUnit(100ms);
-    tool->setT3(0.3);
-    tool->setT6(2);
-    tool->setT7(2);
-    tool->setT8(2);
+    tool->setLinkTimeout(&LinkTimeouts::t3, 0.3);
+    tool->setLinkTimeout(&LinkTimeouts::t6, 2);
+    tool->setLinkTimeout(&LinkTimeouts::t7, 2);
+    tool->setLinkTimeout(&LinkTimeouts::t8, 2);
     tool->setDeviceId(1);
     tool->setEquipmentHostName("127.0.0.1");
     tool->setGemHostModelJSON(kEveryStep);
