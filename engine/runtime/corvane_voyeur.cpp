@@ -121,10 +121,7 @@ void CorvaneVoyeur::connectLocked(bool sendingMessage, bool& droppedLink) {
     if (activeLink()) return;
     const auto other = findController(s.activeToolTarget);
     if (const auto shared = other ? other->activeLink() : nullptr) {
-      {
-        const std::lock_guard links(linksMutex_);
-        activeLink_ = shared;
-      }
+      exchangeActive(shared);
       attachHandler(shared);
     }
     return;
@@ -151,12 +148,7 @@ void CorvaneVoyeur::connectLocked(bool sendingMessage, bool& droppedLink) {
   }
   if (current) {
     embedding::debugPrint(11, "Disconnecting host link on port  " + std::to_string(currentPort));
-    Link dropped;
-    {
-      const std::lock_guard links(linksMutex_);
-      dropped = std::move(activeLink_);
-    }
-    destroyLink(dropped, "active");
+    destroyLink(exchangeActive(nullptr), "active");
     droppedLink = true;
   }
   if (s.activePort == s.port && host == "localhost" && !isPassThroughMode()) {
@@ -211,12 +203,13 @@ void CorvaneVoyeur::disconnect() {
 
 void CorvaneVoyeur::disconnectActive() {
   const std::lock_guard lock(connectMutex_);
-  Link dropped;
-  {
-    const std::lock_guard links(linksMutex_);
-    dropped = std::move(activeLink_);
-  }
-  destroyLink(dropped, "active");
+  destroyLink(exchangeActive(nullptr), "active");
+}
+
+CorvaneController::Link CorvaneVoyeur::exchangeActive(Link link) {
+  const std::lock_guard lock(linksMutex_);
+  std::swap(activeLink_, link);
+  return link;
 }
 
 milliseconds CorvaneVoyeur::replyTimeout(int port) const {

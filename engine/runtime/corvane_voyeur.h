@@ -88,6 +88,8 @@ class CorvaneVoyeur : public CorvaneController {
 
   // Creates the active link the settings describe.
   void createActiveLink(const LinkSettings& s);
+  // Replaces the stored link; answers the one it replaced.
+  Link exchangeActive(Link link);
 
   Link activeLink_;
   std::string activeHost_;
