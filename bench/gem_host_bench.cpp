@@ -37,7 +37,7 @@ class WaferHost {
     tool_->setGemCompliant(true);
     tool_->setStartupSettings({.spoolingPause = std::chrono::milliseconds(0)});
     tool_->setActiveConnectionRetryInterval(3600.0);
-    tool_->setT3(5.0);
+    tool_->setLinkTimeout(&runtime::LinkTimeouts::t3, 5.0);
     tool_->setDeviceId(device);
     tool_->setEquipmentHostName("127.0.0.1");
     tool_->setActivePort(port);

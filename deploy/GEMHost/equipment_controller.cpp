@@ -119,14 +119,7 @@ std::shared_ptr<EquipmentController> EquipmentController::create(const std::stri
   tool->setGemCompliant(true);
   tool->setEquipmentHostName(kEquipmentHostName);
   tool->setBaudRate(kBaudRate);
-  tool->setT1(kT1);
-  tool->setT2(kT2);
-  tool->setT3(kT3);
-  tool->setT4(kT4);
-  tool->setT5(kT5);
-  tool->setT6(kT6);
-  tool->setT7(kT7);
-  tool->setT8(kT8);
+  tool->setLinkTimeouts({kT1, kT2, kT3, kT4, kT5, kT6, kT7, kT8});
   tool->setActivePort(kActivePort);
   return tool;
 }

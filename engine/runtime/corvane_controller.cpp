@@ -18,6 +18,7 @@ namespace corvane::runtime {
 
 using detail::fromSeconds;
 using std::chrono::milliseconds;
+using secs::hsms::HsmsTimers;
 
 namespace {
 
@@ -123,11 +124,7 @@ void CorvaneController::setControllerName(const std::string& name) {
   if (findController(old).get() == this) ControllerRegistry::instance().remove(old);
   ControllerRegistry::instance().add(name, shared_from_this());
   if (!recipes::RecipeComponents::enabled()) return;
-  std::shared_ptr<recipes::RecipeComponents> recipes;
-  {
-    const std::lock_guard lock(settingsMutex_);
-    recipes = recipes_;
-  }
+  auto recipes = recipeComponents();
   if (recipes) return recipes->rename(name);
   // The first bean's container: the root while the project is still being built.
   const auto beans = getAllMessages();
@@ -137,15 +134,24 @@ void CorvaneController::setControllerName(const std::string& name) {
   recipes_ = std::move(recipes);
 }
 
+std::shared_ptr<recipes::RecipeComponents> CorvaneController::recipeComponents() const {
+  const std::lock_guard lock(settingsMutex_);
+  return recipes_;
+}
+
 std::string CorvaneController::getControllerName() const {
   const std::lock_guard lock(settingsMutex_);
   return controllerName_;
 }
 
 void CorvaneController::setClassPackage(const std::string& package) {
-  const std::lock_guard lock(settingsMutex_);
-  classPackage_ = package;
-  equipmentSpecificController_.reset();
+  {
+    const std::lock_guard lock(settingsMutex_);
+    classPackage_ = package;
+    equipmentSpecificController_.reset();
+  }
+  const std::lock_guard lock(beanTableMutex_);
+  beanTable_.reset();
 }
 
 std::string CorvaneController::getClassPackage() const {
@@ -210,10 +216,15 @@ void CorvaneController::addDependentEInterface(const std::shared_ptr<dataflow::L
 
 // ---- links ----
 
-CorvaneController::Link CorvaneController::getWrapper(int which) const {
-  if (which != PASSIVE_PORT) return nullptr;
+CorvaneController::Link CorvaneController::passiveLink() const {
   const std::lock_guard lock(linksMutex_);
   return passive_;
+}
+
+CorvaneController::Link CorvaneController::linkOn(int port) const {
+  if (port == PASSIVE_PORT) return passiveLink();
+  if (port == ACTIVE_PORT) return activeLink();
+  return nullptr;
 }
 
 CorvaneController::Link CorvaneController::exchangePassive(Link link, int port) {
@@ -233,6 +244,12 @@ void CorvaneController::attachHandler(const Link& link) {
   link->addMessageHandler(handler);
 }
 
+void CorvaneController::prepareLink(const Link& link, const HsmsTimers& timers) {
+  link->setTimers(timers);
+  attachHandler(link);
+  link->setDefault(true);
+}
+
 void CorvaneController::destroyLink(const Link& link, const char* what) {
   if (!link) return;
   try {
@@ -244,11 +261,11 @@ void CorvaneController::destroyLink(const Link& link, const char* what) {
 
 void CorvaneController::connect(bool /*sendingMessage*/) {
   const std::lock_guard lock(connectMutex_);
-  const PassiveSettings s = passiveSettings();
+  const LinkSettings s = linkSettings();
   if (!s.passiveToolTarget.empty()) {
-    if (getWrapper(PASSIVE_PORT)) return;
+    if (passiveLink()) return;
     const auto other = findController(s.passiveToolTarget);
-    if (const auto shared = other ? other->getWrapper(PASSIVE_PORT) : nullptr) {
+    if (const auto shared = other ? other->passiveLink() : nullptr) {
       exchangePassive(shared, other->getPort());
       attachHandler(shared);
     }
@@ -271,6 +288,10 @@ void CorvaneController::connect(bool /*sendingMessage*/) {
     destroyLink(exchangePassive(nullptr, -1), "passive");
   }
   if (s.port == -1 || (s.deviceId == -1 && !secs::hsms::HsmsSettings::instance().allIDsValid())) return;
+  createPassiveLink(s);
+}
+
+void CorvaneController::createPassiveLink(const LinkSettings& s) {
   embedding::debugPrint(6, "Listening to port " + std::to_string(s.port) + " on device " +
                                std::to_string(s.deviceId) + (s.gemCompliant ? " with GEM" : " without GEM"));
   if (s.port < 128) {
@@ -286,15 +307,8 @@ void CorvaneController::connect(bool /*sendingMessage*/) {
     LOG4CXX_ERROR(controllerLog(), "Passive link on port " << s.port << " not created: " << error.what());
     return;
   }
-  link->setT5(linkTimer(s.t5));
-  link->setT6(linkTimer(s.t6));
-  link->setT7(linkTimer(s.t7));
-  link->setT8(linkTimer(s.t8));
-  link->setLinkTestInterval(fromSeconds(s.linkTestInterval));
-  link->setT3(fromSeconds(s.t3));
-  attachHandler(link);
+  prepareLink(link, s.passiveTimers(linkTimerUnit()));
   if (logger_) link->setLogger(logger_);
-  link->setDefault(true);
   exchangePassive(link, s.port);
   link->connect();
 }
@@ -329,99 +343,93 @@ std::string linkWords(const CorvaneController::Link& link) {
 }  // namespace
 
 std::string CorvaneController::toString() const {
-  const auto s = passiveSettings();
+  const auto s = linkSettings();
   return "CorvaneController: Port " + std::to_string(s.port) + " DeviceID " + std::to_string(s.deviceId) +
-         (s.gemCompliant ? " with GEM - " : " without GEM - ") + linkWords(getWrapper(PASSIVE_PORT));
+         (s.gemCompliant ? " with GEM - " : " without GEM - ") + linkWords(passiveLink());
 }
 
 // ---- settings ----
 
-CorvaneController::PassiveSettings CorvaneController::passiveSettings() const {
+LinkSettings CorvaneController::linkSettings() const {
   const std::lock_guard lock(settingsMutex_);
   return settings_;
 }
 
-int32_t CorvaneController::getPort() const { return passiveSettings().port; }
-int32_t CorvaneController::getDeviceId() const { return passiveSettings().deviceId; }
-int32_t CorvaneController::getBaudRate() const { return passiveSettings().baudRate; }
-double CorvaneController::getT1() const { return passiveSettings().t1; }
-double CorvaneController::getT2() const { return passiveSettings().t2; }
-double CorvaneController::getT3() const { return passiveSettings().t3; }
-double CorvaneController::getT4() const { return passiveSettings().t4; }
-int32_t CorvaneController::getT5() const { return passiveSettings().t5; }
-int32_t CorvaneController::getT6() const { return passiveSettings().t6; }
-int32_t CorvaneController::getT7() const { return passiveSettings().t7; }
-int32_t CorvaneController::getT8() const { return passiveSettings().t8; }
-double CorvaneController::getLinkTestInterval() const { return passiveSettings().linkTestInterval; }
+int32_t CorvaneController::getPort() const { return linkSettings().port; }
+int32_t CorvaneController::getDeviceId() const { return linkSettings().deviceId; }
+int32_t CorvaneController::getBaudRate() const { return linkSettings().baudRate; }
+double CorvaneController::getT1() const { return linkSettings().passive.t1; }
+double CorvaneController::getT2() const { return linkSettings().passive.t2; }
+double CorvaneController::getT3() const { return linkSettings().passive.t3; }
+double CorvaneController::getT4() const { return linkSettings().passive.t4; }
+int32_t CorvaneController::getT5() const { return linkSettings().passive.t5; }
+int32_t CorvaneController::getT6() const { return linkSettings().passive.t6; }
+int32_t CorvaneController::getT7() const { return linkSettings().passive.t7; }
+int32_t CorvaneController::getT8() const { return linkSettings().passive.t8; }
+double CorvaneController::getLinkTestInterval() const { return linkSettings().linkTestInterval; }
 double CorvaneController::getActiveConnectionRetryInterval() const {
-  return passiveSettings().activeConnectionRetryInterval;
+  return linkSettings().activeConnectionRetryInterval;
 }
 bool CorvaneController::getAllowDuplicateSECSIMessages() const {
-  return passiveSettings().allowDuplicateSECSIMessages;
+  return linkSettings().allowDuplicateSECSIMessages;
 }
 std::optional<std::string> CorvaneController::getPersistenceFileName() const {
-  return passiveSettings().persistenceFileName;
+  return linkSettings().persistenceFileName;
 }
-bool CorvaneController::getGemCompliant() const { return passiveSettings().gemCompliant; }
-std::string CorvaneController::getPassiveToolTarget() const { return passiveSettings().passiveToolTarget; }
+bool CorvaneController::getGemCompliant() const { return linkSettings().gemCompliant; }
+std::string CorvaneController::getPassiveToolTarget() const { return linkSettings().passiveToolTarget; }
 
 void CorvaneController::setPort(int32_t port) {
-  changeSettings([&](PassiveSettings& s) { s.port = port; });
+  changeSettings([&](LinkSettings& s) { s.port = port; });
   connect(false);
 }
 
 void CorvaneController::setDeviceId(int32_t id) {
-  changeSettings([&](PassiveSettings& s) { s.deviceId = id; });
+  changeSettings([&](LinkSettings& s) { s.deviceId = id; });
   connect(false);
 }
 
 void CorvaneController::setBaudRate(int32_t rate) {
   bool changed = false;
-  changeSettings([&](PassiveSettings& s) {
+  changeSettings([&](LinkSettings& s) {
     changed = s.baudRate != rate;
     s.baudRate = rate;
   });
   if (changed) connect(false);
 }
 
-#define CORVANE_PASSIVE_TIMEOUT(Name, field, Type)                   \
-  void CorvaneController::setPassive##Name(Type v) {                 \
-    changeSettings([&](PassiveSettings& s) { s.field = v; });        \
-    setTimeouts();                                                   \
-  }                                                                  \
-  void CorvaneController::set##Name(Type v) { setPassive##Name(v); }
-CORVANE_PASSIVE_TIMEOUT(T1, t1, double)
-CORVANE_PASSIVE_TIMEOUT(T2, t2, double)
-CORVANE_PASSIVE_TIMEOUT(T3, t3, double)
-CORVANE_PASSIVE_TIMEOUT(T4, t4, double)
-CORVANE_PASSIVE_TIMEOUT(T5, t5, int32_t)
-CORVANE_PASSIVE_TIMEOUT(T6, t6, int32_t)
-CORVANE_PASSIVE_TIMEOUT(T7, t7, int32_t)
-CORVANE_PASSIVE_TIMEOUT(T8, t8, int32_t)
-#undef CORVANE_PASSIVE_TIMEOUT
+void CorvaneController::setLinkTimeouts(const LinkTimeouts& timeouts) {
+  changeTimeouts([&](LinkSettings& s) { s.passive = s.active = timeouts; });
+}
+
+void CorvaneController::setPassiveT1(double v) { setTimeout(&LinkTimeouts::t1, v, true, false); }
+void CorvaneController::setPassiveT2(double v) { setTimeout(&LinkTimeouts::t2, v, true, false); }
+void CorvaneController::setPassiveT3(double v) { setTimeout(&LinkTimeouts::t3, v, true, false); }
+void CorvaneController::setPassiveT4(double v) { setTimeout(&LinkTimeouts::t4, v, true, false); }
+void CorvaneController::setPassiveT5(int32_t v) { setTimeout(&LinkTimeouts::t5, v, true, false); }
+void CorvaneController::setPassiveT6(int32_t v) { setTimeout(&LinkTimeouts::t6, v, true, false); }
+void CorvaneController::setPassiveT7(int32_t v) { setTimeout(&LinkTimeouts::t7, v, true, false); }
+void CorvaneController::setPassiveT8(int32_t v) { setTimeout(&LinkTimeouts::t8, v, true, false); }
 
 void CorvaneController::setLinkTestInterval(double seconds) {
-  changeSettings([&](PassiveSettings& s) { s.linkTestInterval = seconds; });
-  setTimeouts();
+  changeTimeouts([&](LinkSettings& s) { s.linkTestInterval = seconds; });
 }
 
 void CorvaneController::setActiveConnectionRetryInterval(double seconds) {
-  changeSettings([&](PassiveSettings& s) { s.activeConnectionRetryInterval = seconds; });
-  setTimeouts();
+  changeTimeouts([&](LinkSettings& s) { s.activeConnectionRetryInterval = seconds; });
 }
 
 void CorvaneController::setAllowDuplicateSECSIMessages(bool flag) {
-  changeSettings([&](PassiveSettings& s) { s.allowDuplicateSECSIMessages = flag; });
-  setTimeouts();
+  changeTimeouts([&](LinkSettings& s) { s.allowDuplicateSECSIMessages = flag; });
 }
 
 void CorvaneController::setPersistenceFileName(std::optional<std::string> name) {
-  changeSettings([&](PassiveSettings& s) { s.persistenceFileName = std::move(name); });
+  changeSettings([&](LinkSettings& s) { s.persistenceFileName = std::move(name); });
 }
 
 void CorvaneController::setGemCompliant(bool flag) {
   bool changed = false;
-  changeSettings([&](PassiveSettings& s) {
+  changeSettings([&](LinkSettings& s) {
     changed = s.gemCompliant != flag;
     s.gemCompliant = flag;
   });
@@ -433,7 +441,7 @@ void CorvaneController::setGemCompliant(bool flag) {
 
 void CorvaneController::setPassiveToolTarget(const std::string& name) {
   bool changed = false;
-  changeSettings([&](PassiveSettings& s) {
+  changeSettings([&](LinkSettings& s) {
     changed = s.passiveToolTarget != name;
     s.passiveToolTarget = name;
   });
@@ -443,28 +451,23 @@ void CorvaneController::setPassiveToolTarget(const std::string& name) {
 }
 
 void CorvaneController::enableAutoconnect() {
-  changeSettings([](PassiveSettings& s) { s.autoconnect = true; });
+  changeSettings([](LinkSettings& s) { s.autoconnect = true; });
 }
 
 void CorvaneController::setLogger(secs::LoggerPtr logger) {
   // Links take the logger when they are made, under the same lock.
   const std::lock_guard lock(connectMutex_);
   logger_ = logger;
-  for (int which : {PASSIVE_PORT, ACTIVE_PORT}) {
-    if (const auto link = getWrapper(which)) link->setLogger(logger);
+  for (const auto& link : {passiveLink(), activeLink()}) {
+    if (link) link->setLogger(logger);
   }
 }
 
 void CorvaneController::setTimeouts() {
-  const auto link = getWrapper(PASSIVE_PORT);
+  const auto link = passiveLink();
   if (!link) return;
-  const auto s = passiveSettings();
-  link->setT3(fromSeconds(s.t3));
-  link->setT5(linkTimer(s.t5));
-  link->setT6(linkTimer(s.t6));
-  link->setT7(linkTimer(s.t7));
-  link->setT8(linkTimer(s.t8));
-  link->setLinkTestInterval(fromSeconds(s.linkTestInterval));
+  const auto s = linkSettings();
+  link->setTimers(s.passiveTimers(linkTimerUnit()));
   if (auto* active = dynamic_cast<secs::hsms::HsmsActiveFront*>(link.get())) {
     active->setRetryInterval(fromSeconds(s.activeConnectionRetryInterval));
   }
@@ -501,9 +504,26 @@ void CorvaneController::eachDependent(void (dataflow::LifeCycle::*step)()) {
   }
 }
 
+std::shared_ptr<const BeanTable> CorvaneController::beanTable() {
+  {
+    const std::lock_guard lock(beanTableMutex_);
+    if (beanTable_) return beanTable_;
+  }
+  // Built outside the lock: the lists may come from the project class, which is made on first use.
+  auto table = std::make_shared<const BeanTable>(getAllMessages(), getAutoResponseMessages());
+  const std::lock_guard lock(beanTableMutex_);
+  if (!beanTable_) beanTable_ = std::move(table);
+  return beanTable_;
+}
+
 void CorvaneController::init() {
   eachDependent(&dataflow::LifeCycle::init);
   if (isRunning()) return;
+  {
+    // The lists are complete now; the table of an earlier dispatch may miss beans added since.
+    const std::lock_guard lock(beanTableMutex_);
+    beanTable_.reset();
+  }
   for (const auto& bean : getAllMessages()) {
     initBean(bean);
     const auto response = bean->getResponse();

@@ -1,8 +1,8 @@
 // CorvaneController runs one deployed tool: the registry entry and container named after it,
-// the life cycle of its message beans, the connection settings of its passive link, and the
-// dispatch of every message its links receive to the beans (replies to their senders, primaries
-// to the first bean that recognises them, automatic replies, primaries the application must
-// answer). CorvaneVoyeur adds the link to the equipment and pass-through.
+// the life cycle of its message beans, the connection settings of its links (one LinkSettings
+// value) and its passive link, and the dispatch of every message its links receive, which its
+// MessageDispatcher carries out over the BeanTable built from the bean lists. CorvaneVoyeur adds
+// the link to the equipment and pass-through.
 //
 // Controllers are shared (std::shared_ptr) by the registry, the links' handler adapter (weakly)
 // and the beans (by name). Setters may come from any thread; link creation and replacement are
@@ -17,11 +17,15 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/dataflow/data_source_container.h"
 #include "engine/dataflow/life_cycle.h"
 #include "engine/dataflow/simulation_manager.h"
+#include "engine/runtime/bean_table.h"
+#include "engine/runtime/link_settings.h"
+#include "engine/runtime/message_dispatcher.h"
 #include "engine/runtime/message_notifier.h"
 #include "engine/runtime/orvo_message_bean.h"
 #include "engine/runtime/primary_books.h"
@@ -75,8 +79,11 @@ class CorvaneController : public dataflow::LifeCycle,
   void addDependentEInterface(const std::shared_ptr<dataflow::LifeCycle>& dependent);
 
   // ---- links ----
-  // 1: the passive link; 2: the active link; anything else null.
-  virtual Link getWrapper(int which) const;
+  Link passiveLink() const;
+  // The link to the equipment; a plain controller has none.
+  virtual Link activeLink() const { return nullptr; }
+  // The link a bean of controller port `port` uses (PASSIVE_PORT or ACTIVE_PORT); null for others.
+  Link linkOn(int port) const;
   virtual void connect(bool sendingMessage);
   virtual void disconnect();
   void disconnectPassive();
@@ -94,10 +101,12 @@ class CorvaneController : public dataflow::LifeCycle,
   void setBaudRate(int32_t rate);
   double getT1() const; double getT2() const; double getT3() const; double getT4() const;
   int32_t getT5() const; int32_t getT6() const; int32_t getT7() const; int32_t getT8() const;
-  virtual void setT1(double v); virtual void setT2(double v); virtual void setT3(double v);
-  virtual void setT4(double v);
-  virtual void setT5(int32_t v); virtual void setT6(int32_t v); virtual void setT7(int32_t v);
-  virtual void setT8(int32_t v);
+  // The time-outs of both links, all of them or one.
+  void setLinkTimeouts(const LinkTimeouts& timeouts);
+  template <class T>
+  void setLinkTimeout(T LinkTimeouts::*timeout, std::type_identity_t<T> value) {
+    setTimeout(timeout, value, true, true);
+  }
   void setPassiveT1(double v); void setPassiveT2(double v); void setPassiveT3(double v);
   void setPassiveT4(double v);
   void setPassiveT5(int32_t v); void setPassiveT6(int32_t v); void setPassiveT7(int32_t v);
@@ -107,7 +116,6 @@ class CorvaneController : public dataflow::LifeCycle,
   // T5 to T8 count in this unit, a second; tests shorten it so link time-outs pass in
   // milliseconds. Reaches links made afterwards.
   void setLinkTimerUnit(std::chrono::milliseconds unit) { linkTimerUnit_.store(unit); }
-  std::chrono::milliseconds linkTimer(int32_t count) const { return count * linkTimerUnit_.load(); }
   double getActiveConnectionRetryInterval() const;
   void setActiveConnectionRetryInterval(double seconds);
   bool getAllowDuplicateSECSIMessages() const;
@@ -133,13 +141,13 @@ class CorvaneController : public dataflow::LifeCycle,
   [[nodiscard]] bool sendResponse(const MessageBeanPtr& bean, const secs::SecsMsgPtr& incoming);
   MessageBeanPtr getMatchingPrimary(const secs::SecsMsg& message) const;
   MessageBeanPtr getMatchingResponse(const secs::SecsMsg& message) const;
-  UnhandledPrimaries& getUnhandledPrimaries() { return unhandledPrimaries_; }
+  UnhandledPrimaries& getUnhandledPrimaries() { return dispatcher_.unhandledPrimaries(); }
   void setDanglingPrimary(const MessageBeanPtr& bean, const secs::SecsMsgPtr& primary, int port);
   // The waiting primary a secondary bean answers (removed from the list); null when none.
   secs::SecsMsgPtr getDanglingPrimary(const ORVOMessageBean& secondary);
   void clearDanglingPrimary(const ORVOMessageBean& bean);
   void clearTimedOutMessages();
-  std::size_t danglingPrimaryCount() const { return danglingPrimaries_.size(); }
+  std::size_t danglingPrimaryCount() const { return dispatcher_.danglingPrimaries().size(); }
   MessageBeanPtr getLastProcessed() const;
   // While on, beans only peep and the controller sends no automatic replies.
   virtual bool isPassThroughMode() const;
@@ -151,27 +159,29 @@ class CorvaneController : public dataflow::LifeCycle,
   void destroy() override;
 
  protected:
-  struct PassiveSettings {
-    int32_t port = -1;
-    int32_t deviceId = -1;
-    double t1 = 0.5, t2 = 10.0, t3 = 45.0, t4 = 45.0;
-    int32_t t5 = 10, t6 = 5, t7 = 10, t8 = 5;
-    int32_t baudRate = 0;
-    double linkTestInterval = -1.0;
-    double activeConnectionRetryInterval = -1.0;
-    bool allowDuplicateSECSIMessages = false;
-    std::optional<std::string> persistenceFileName;
-    std::string passiveToolTarget;
-    bool gemCompliant = false;
-    bool autoconnect = false;
-  };
+  friend class MessageDispatcher;
 
-  PassiveSettings passiveSettings() const;
+  LinkSettings linkSettings() const;
   // Stores under the settings lock.
   template <class Change>
   void changeSettings(Change change) {
     const std::lock_guard lock(settingsMutex_);
     change(settings_);
+  }
+  // Stores under the settings lock and hands the new time-outs to the links.
+  template <class Change>
+  void changeTimeouts(Change change) {
+    changeSettings(change);
+    setTimeouts();
+  }
+  std::chrono::milliseconds linkTimerUnit() const { return linkTimerUnit_.load(); }
+  // Stores one time-out of the passive link, the active link or both, then hands them on.
+  template <class T>
+  void setTimeout(T LinkTimeouts::*timeout, T value, bool passive, bool active) {
+    changeTimeouts([&](LinkSettings& s) {
+      if (passive) s.passive.*timeout = value;
+      if (active) s.active.*timeout = value;
+    });
   }
   // Hands the settings to the links that exist.
   virtual void setTimeouts();
@@ -188,14 +198,18 @@ class CorvaneController : public dataflow::LifeCycle,
   // The link a message came on: 1, 2 or 0 when neither.
   virtual int linkOf(const secs::SecsMsg& message) const;
   void attachHandler(const Link& link);
+  // The link settings every new link starts with: its timers, the controller as its handler and
+  // the default flag.
+  void prepareLink(const Link& link, const secs::hsms::HsmsTimers& timers);
   // Runs one life-cycle step on every dependent object, logging failures.
   void eachDependent(void (dataflow::LifeCycle::*step)());
   // Replaces the stored link; answers the one it replaced.
   Link exchangePassive(Link link, int port);
   void destroyLink(const Link& link, const char* what);
   std::shared_ptr<dataflow::DataSourceContainer> container() const;
-  void notifyInstances(const ORVOMessageBean& bean, int port, const secs::SecsMsgPtr& message);
-  static std::string sf(const secs::SecsMsg& message);
+  // The beans of the lists, indexed for the dispatch; built on first use and again at init.
+  std::shared_ptr<const BeanTable> beanTable();
+  static std::string sf(const secs::SecsMsg& message) { return sfText(message); }
 
   mutable std::mutex settingsMutex_;
   // Held by whoever creates, replaces or drops a link.
@@ -210,8 +224,12 @@ class CorvaneController : public dataflow::LifeCycle,
   static void logClassNotFound(const std::string& text);
   void initBean(const MessageBeanPtr& bean);
   BeanList projectList(bool autoResponse);
+  // The recipe manager and its settings' components; null while the feature is off.
+  std::shared_ptr<recipes::RecipeComponents> recipeComponents() const;
+  // Creates the passive link the settings describe.
+  void createPassiveLink(const LinkSettings& s);
 
-  PassiveSettings settings_;
+  LinkSettings settings_;
   std::string controllerName_;
   std::string classPackage_;
   std::shared_ptr<CorvaneController> equipmentSpecificController_;
@@ -223,10 +241,9 @@ class CorvaneController : public dataflow::LifeCycle,
   std::shared_ptr<Handler> handler_;
   std::shared_ptr<SimulationFollower> simulationFollower_;
 
-  UnhandledPrimaries unhandledPrimaries_;
-  DanglingPrimaries danglingPrimaries_;
-  mutable std::mutex lastProcessedMutex_;
-  std::weak_ptr<ORVOMessageBean> lastProcessed_;
+  MessageDispatcher dispatcher_{*this};
+  std::mutex beanTableMutex_;
+  std::shared_ptr<const BeanTable> beanTable_;
   std::vector<std::shared_ptr<dataflow::LifeCycle>> dependents_;
   // Made when the controller is first named, when the feature is on; under settingsMutex_.
   std::shared_ptr<recipes::RecipeComponents> recipes_;

@@ -156,7 +156,7 @@ void CorvaneGEMController::followConnectionEvents(bool follow) {
 }
 
 bool CorvaneGEMController::isSourceOf(int which, const void* source) const {
-  const auto link = getWrapper(which);
+  const auto link = linkOn(which);
   if (!link || source == nullptr) return false;
   if (source == link.get()) return true;
   const auto session = link->getSessionManager();
@@ -210,7 +210,7 @@ void CorvaneGEMController::wakeConnectionThread() {
 
 bool CorvaneGEMController::dispatchUnmatched(const secs::SecsMsgPtr& message, int port) {
   // With both links the voyeur relays the message to the upstream host, which answers it.
-  const bool relayed = getWrapper(PASSIVE_PORT) && getWrapper(ACTIVE_PORT);
+  const bool relayed = passiveLink() && activeLink();
   const bool handled = CorvaneVoyeur::dispatchUnmatched(message, port);
   if (port != ACTIVE_PORT || relayed || isPassThroughMode() || !needsAcknowledgement(*message)) return handled;
   try {

@@ -1,8 +1,8 @@
 // CorvaneVoyeur is the controller with the active link on which the engine connects to the
 // equipment, and with pass-through, in which an upstream host on the passive link is relayed to
-// the equipment and back. Its active settings (host, port, time-outs) are stored like the
-// passive ones; each setter creates or replaces the active link as the settings say. Shared and
-// threaded as CorvaneController.
+// the equipment and back. Its active settings (host, port, time-outs) are part of the
+// controller's LinkSettings; each setter creates or replaces the active link as the settings
+// say. Shared and threaded as CorvaneController.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/runtime/corvane_controller.h"
+#include "engine/runtime/pass_through_relay.h"
 #include "engine/secs/secs_event_handler.h"
 #include "engine/secs/stoppable_thread.h"
 
@@ -24,7 +25,7 @@ class CorvaneVoyeur : public CorvaneController {
   void start() override;
   void stop() override;
 
-  Link getWrapper(int which) const override;
+  Link activeLink() const override;
   void connect(bool sendingMessage) override;
   void disconnect() override;
   void disconnectActive();
@@ -38,11 +39,6 @@ class CorvaneVoyeur : public CorvaneController {
   // A negative port drops the passive link; a port of 0 or more opens it (and sets autoconnect).
   void setPort(int32_t port) override;
 
-  // Both the passive and the active value.
-  void setT1(double v) override; void setT2(double v) override; void setT3(double v) override;
-  void setT4(double v) override;
-  void setT5(int32_t v) override; void setT6(int32_t v) override; void setT7(int32_t v) override;
-  void setT8(int32_t v) override;
   double getActiveT1() const; double getActiveT2() const; double getActiveT3() const;
   double getActiveT4() const;
   int32_t getActiveT5() const; int32_t getActiveT6() const; int32_t getActiveT7() const;
@@ -60,19 +56,12 @@ class CorvaneVoyeur : public CorvaneController {
   void setPassThroughMode(bool on);
 
   // Relayed messages waiting for their reply, per direction.
-  std::size_t relayedToActive() const { return sentToActive_.size(); }
-  std::size_t relayedToPassive() const { return sentToPassive_.size(); }
+  std::size_t relayedToActive() const { return relay_.toActive(); }
+  std::size_t relayedToPassive() const { return relay_.toPassive(); }
 
  protected:
-  struct ActiveSettings {
-    std::optional<std::string> equipmentHostName;
-    int32_t activePort = 0;
-    double t1 = 0.0, t2 = 0.0, t3 = 0.0, t4 = 0.0;
-    int32_t t5 = 0, t6 = 0, t7 = 0, t8 = 0;
-    std::string activeToolTarget;
-  };
+  friend class PassThroughRelay;
 
-  ActiveSettings activeSettings() const;
   void setTimeouts() override;
   [[nodiscard]] bool dispatchUnmatched(const secs::SecsMsgPtr& message, int port) override;
   [[nodiscard]] bool passThroughPreStep(const secs::SecsMsgPtr& message, int port, bool& answer) override;
@@ -97,27 +86,16 @@ class CorvaneVoyeur : public CorvaneController {
   void portError(const secs::SecsEvent& event);
   void reconnectLoop(std::stop_token token);
 
-  template <class Change>
-  void changeActive(Change change) {
-    {
-      const std::lock_guard lock(settingsMutex_);
-      change(active_);
-    }
-    setTimeouts();
-  }
-  void createActiveLink(const PassiveSettings& passive, const ActiveSettings& active);
-  void forward(const secs::SecsMsgPtr& message, int port);
-  // Re-sends `message` unchanged on the other link's session.
-  void relay(const secs::SecsMsgPtr& message, int toPort);
-  std::shared_ptr<secs::hsms::HsmsSession> sessionOf(int port) const;
+  // Creates the active link the settings describe.
+  void createActiveLink(const LinkSettings& s);
+  // Replaces the stored link; answers the one it replaced.
+  Link exchangeActive(Link link);
 
-  ActiveSettings active_;
   Link activeLink_;
   std::string activeHost_;
   int32_t activeLinkPort_ = 0;
   std::atomic<bool> passThrough_{false};
-  RelayBook sentToActive_{std::chrono::seconds(45)};
-  RelayBook sentToPassive_{std::chrono::seconds(45)};
+  PassThroughRelay relay_{*this};
   std::shared_ptr<PortErrors> portErrors_;
   secs::StoppableThread reconnectThread_;
 };

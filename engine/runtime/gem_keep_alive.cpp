@@ -41,7 +41,7 @@ void GemKeepAlive::configuredOn(const std::shared_ptr<secs::SecsSession>& sessio
 }
 
 std::shared_ptr<secs::hsms::HsmsSession> GemKeepAlive::configuredActiveSession() const {
-  const auto link = controller_.getWrapper(CorvaneController::ACTIVE_PORT);
+  const auto link = controller_.activeLink();
   const auto session = link ? link->getSessionManager() : nullptr;
   const std::lock_guard lock(mutex_);
   return session && session == configuredSession_.lock() ? session : nullptr;
@@ -71,7 +71,7 @@ bool GemKeepAlive::send() {
 }
 
 void GemKeepAlive::proveIdleLink() {
-  const auto link = controller_.getWrapper(CorvaneController::ACTIVE_PORT);
+  const auto link = controller_.activeLink();
   const auto session = link ? link->getSessionManager() : nullptr;
   const auto connection = session && session->isValid() ? session->getConnectionManager() : nullptr;
   if (!connection || !connection->isOpen()) return;

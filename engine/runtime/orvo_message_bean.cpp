@@ -684,7 +684,7 @@ void ORVOMessageBean::sendLocked(int32_t deviceId) {
     }
     message->setPrimaryMessage(primary);
   }
-  const auto link = controller->getWrapper(getControllerPort());
+  const auto link = controller->linkOn(getControllerPort());
   if (!link) {
     reportStatus(MessageNotifier::CANNOT_SEND);
     throw secs::SecsException("No link for port " + std::to_string(getControllerPort()) + " of " +
@@ -703,8 +703,8 @@ void ORVOMessageBean::sendLocked(int32_t deviceId) {
       link->initializeConnection();
     } catch (const std::exception& error) {
       initialisationFailure = toString() + " " +
-                              CorvaneController::getWrapperDescription(controller->getWrapper(2)) + " " +
-                              CorvaneController::getWrapperDescription(controller->getWrapper(1)) +
+                              CorvaneController::getWrapperDescription(controller->activeLink()) + " " +
+                              CorvaneController::getWrapperDescription(controller->passiveLink()) +
                               " " + error.what();
     }
     session = liveSession();

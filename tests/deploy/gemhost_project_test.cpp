@@ -124,7 +124,7 @@ class GEMHostProject : public ::testing::Test {
     started.push_back(made);
     made->setEquipmentHostName("127.0.0.1");
     made->setActivePort(port);
-    made->setT3(0.5);
+    made->setLinkTimeout(&runtime::LinkTimeouts::t3, 0.5);
     made->setStartupSettings({.spoolingPause = std::chrono::milliseconds(1)});
     made->listeners().addConnectionStatusListener(states);
     return made;
@@ -195,7 +195,7 @@ TEST_F(GEMHostProject, CreateAppliesTheProjectSettings) {
                               made->getT5(), made->getT6(), made->getT7(), made->getT8()}),
             std::vector<int>({1, 5, 10, 5, 1, 5, 10, 5}));
   // Nothing connects before the tool runs.
-  EXPECT_FALSE(made->getWrapper(runtime::CorvaneController::ACTIVE_PORT));
+  EXPECT_FALSE(made->activeLink());
 }
 
 TEST_F(GEMHostProject, WithNothingListeningTheStartGoesOnAndTheToolKeepsFailingToConnect) {

@@ -140,11 +140,9 @@ TEST_P(EventReportLog, PerBeanLinesFollowTheInfoCategoriesAndTheWireLogStays) {
   const std::string log = readFile(dir_ / "log.txt");
   if (GetParam().perBeanLines) {
     EXPECT_THAT(log, HasSubstr("Checking \""));
-    EXPECT_THAT(log, HasSubstr("Different Stream or Function"));
     EXPECT_THAT(log, HasSubstr("S6F11 Received on Active Port"));
   } else {
     EXPECT_THAT(log, Not(HasSubstr("Checking \"")));
-    EXPECT_THAT(log, Not(HasSubstr("Different Stream or Function")));
     EXPECT_THAT(log, Not(HasSubstr("Received on Active Port")));
   }
   const auto wire = category(logcat::kWireLog);

@@ -72,7 +72,7 @@ class LinkedTool : public ::testing::Test {
   }
   // Points the tool at `peer` and starts it; the first send makes the link.
   void start(ScriptedEquipment& peer) {
-    tool->setT3(5.0);
+    tool->setLinkTimeout(&LinkTimeouts::t3, 5.0);
     tool->setDeviceId(1);
     tool->setEquipmentHostName("127.0.0.1");
     tool->setActivePort(peer.port());
@@ -103,7 +103,7 @@ class LinkedTool : public ::testing::Test {
 TEST_F(LinkedTool, ABeanSendsWaitsAndFindsItsReplyDecoded) {
   start(equipment);
   const auto statuses = record("AreYouThere");
-  EXPECT_EQ(tool->getWrapper(2), nullptr);
+  EXPECT_EQ(tool->activeLink(), nullptr);
   EXPECT_EQ(ping->sendMessageAndWait(), online);
   EXPECT_EQ(online->getDataSource("MDLN")->getStringValue(), "EQ");
   EXPECT_EQ(online->getDataSource("SOFTREV")->getStringValue(), "1.0");
@@ -111,7 +111,7 @@ TEST_F(LinkedTool, ABeanSendsWaitsAndFindsItsReplyDecoded) {
   EXPECT_TRUE(statuses->waitFor(0));
   EXPECT_EQ(tool->getUnhandledPrimaries().size(), 0u);
   EXPECT_EQ(equipment.connections(), 1);
-  EXPECT_EQ(CorvaneController::getWrapperDescription(tool->getWrapper(2)),
+  EXPECT_EQ(CorvaneController::getWrapperDescription(tool->activeLink()),
             "HSMS://127.0.0.1:" + std::to_string(equipment.port()));
 }
 
@@ -147,7 +147,7 @@ TEST_F(LinkedTool, ReplyStatusesOfTimeOutAndStreamNineAndLateReplies) {
 
 TEST_F(LinkedTool, FailedSendsReportCannotSend) {
   const std::uint16_t closedPort = freePort();
-  tool->setT3(5.0);
+  tool->setLinkTimeout(&LinkTimeouts::t3, 5.0);
   tool->setDeviceId(1);
   tool->setEquipmentHostName("127.0.0.1");
   tool->setActivePort(closedPort);
@@ -317,9 +317,9 @@ TEST_F(LinkedTool, ChangingTheActivePortMovesTheLink) {
 TEST_F(LinkedTool, ChangingTheDeviceIdKeepsTheLink) {
   start(equipment);
   connectWithOneExchange();
-  const auto link = tool->getWrapper(2);
+  const auto link = tool->activeLink();
   tool->setDeviceId(2);
-  EXPECT_EQ(tool->getWrapper(2), link);
+  EXPECT_EQ(tool->activeLink(), link);
   EXPECT_EQ(link->getDeviceId(), 2);
   ping->sendMessage();
   const auto sent = equipment.take(1, 1);
@@ -337,11 +337,11 @@ TEST_F(LinkedTool, AnActivePortOnOurOwnPassivePortIsRefused) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find(
                 "Active port points to our passive port on localhost.  You cannot make this connection. "),
             std::string::npos);
-  EXPECT_EQ(tool->getWrapper(2), nullptr);
+  EXPECT_EQ(tool->activeLink(), nullptr);
 }
 
 TEST_F(LinkedTool, PassThroughRelaysTheHostsMessageAndTheReplyBack) {
-  tool->setT3(5.0);
+  tool->setLinkTimeout(&LinkTimeouts::t3, 5.0);
   tool->setDeviceId(1);
   tool->setEquipmentHostName("127.0.0.1");
   tool->setActivePort(equipment.port());
@@ -350,7 +350,7 @@ TEST_F(LinkedTool, PassThroughRelaysTheHostsMessageAndTheReplyBack) {
   tool->setPassThroughMode(true);
   const std::uint16_t passivePort = freePort();
   tool->setPort(passivePort);
-  ASSERT_TRUE(std::dynamic_pointer_cast<secs::hsms::HsmsPassiveFront>(tool->getWrapper(1)));
+  ASSERT_TRUE(std::dynamic_pointer_cast<secs::hsms::HsmsPassiveFront>(tool->passiveLink()));
   ASSERT_TRUE(equipment.waitForConnections(1));
   ScriptedEquipment upstream(passivePort);
   ASSERT_TRUE(upstream.waitSelected());
@@ -370,8 +370,8 @@ TEST_F(LinkedTool, PassThroughReopensTheHostsLinkOnceTheEquipmentIsBack) {
   const std::uint16_t equipmentPort = freePort();
   const std::uint16_t passivePort = freePort();
   auto first = std::make_unique<ScriptedEquipment>(ListenOn{equipmentPort});
-  tool->setT3(5.0);
-  tool->setT6(1);
+  tool->setLinkTimeout(&LinkTimeouts::t3, 5.0);
+  tool->setLinkTimeout(&LinkTimeouts::t6, 1);
   tool->setDeviceId(1);
   tool->setEquipmentHostName("127.0.0.1");
   tool->setActivePort(equipmentPort);
@@ -385,7 +385,7 @@ TEST_F(LinkedTool, PassThroughReopensTheHostsLinkOnceTheEquipmentIsBack) {
 
   // The equipment goes away; the next attempt to reach it fails and drops the host's link.
   first.reset();
-  const auto link = tool->getWrapper(2);
+  const auto link = tool->activeLink();
   const auto closedBy = std::chrono::steady_clock::now() + kDeadline;
   while (link->getSessionManager() && link->getSessionManager()->isValid() &&
          std::chrono::steady_clock::now() < closedBy) {

@@ -134,7 +134,7 @@ class GemHostTest : public ::testing::Test {
   // Installs `model` and starts `controller` against `port`.
   static void startAgainst(CorvaneGEMController& controller, gem::GemHostModel model, std::uint16_t port) {
     controller.setGemHostModel(std::move(model));
-    controller.setT3(0.5);
+    controller.setLinkTimeout(&LinkTimeouts::t3, 0.5);
     controller.setDeviceId(1);
     controller.setEquipmentHostName("127.0.0.1");
     controller.setActivePort(port);

@@ -105,7 +105,7 @@ class GemPeer : public ::testing::Test {
     tool->setStartupSettings({.spoolingPause = 1ms});
     tool->setActiveConnectionRetryInterval(60.0);
     tool->listeners().addConnectionStatusListener(heard);
-    tool->setT3(5.0);
+    tool->setLinkTimeout(&LinkTimeouts::t3, 5.0);
     tool->setDeviceId(0);
     tool->setEquipmentHostName("127.0.0.1");
     tool->setActivePort(equipment_->port());

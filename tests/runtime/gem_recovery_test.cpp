@@ -61,10 +61,10 @@ class StartupRecovery : public ::testing::Test {
     tool->listeners().addConnectionStatusListener(states);
     tool->setActiveConnectionRetryInterval(0.1);
     tool->setLinkTimerUnit(100ms);
-    tool->setT3(0.3);
-    tool->setT6(2);
-    tool->setT7(2);
-    tool->setT8(2);
+    tool->setLinkTimeout(&LinkTimeouts::t3, 0.3);
+    tool->setLinkTimeout(&LinkTimeouts::t6, 2);
+    tool->setLinkTimeout(&LinkTimeouts::t7, 2);
+    tool->setLinkTimeout(&LinkTimeouts::t8, 2);
     tool->setDeviceId(1);
     tool->setEquipmentHostName("127.0.0.1");
     tool->setGemHostModelJSON(kEveryStep);
@@ -183,7 +183,7 @@ TEST_F(StartupRecovery, TheActiveLinkTimersReachEveryConnectionOfTheActiveLink) 
   equipment.cut();
   ASSERT_TRUE(operationalTimes(2));
 
-  const auto link = tool->getWrapper(CorvaneController::ACTIVE_PORT);
+  const auto link = tool->activeLink();
   const auto session = link ? link->getSessionManager() : nullptr;
   const auto connection = session ? session->getConnectionManager() : nullptr;
   ASSERT_TRUE(connection);

@@ -190,7 +190,7 @@ class StartupTool : public ::testing::Test {
   }
   // `beforeStart` runs on the initialised tool, before its connection thread starts.
   void start(std::uint16_t port, const std::function<void()>& beforeStart = [] {}) {
-    tool->setT3(0.3);
+    tool->setLinkTimeout(&LinkTimeouts::t3, 0.3);
     tool->setDeviceId(1);
     tool->setEquipmentHostName("127.0.0.1");
     tool->setActivePort(port);

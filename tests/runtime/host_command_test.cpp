@@ -60,7 +60,7 @@ TEST(HostCommands, EachCommandGetsTheAcknowledgeThatSaysWhy) {
     return scratch.port();
   }();
   tool->setPort(port);
-  ASSERT_TRUE(tool->getWrapper(CorvaneController::PASSIVE_PORT));
+  ASSERT_TRUE(tool->passiveLink());
   ScriptedEquipment host(port);
   ASSERT_TRUE(host.waitSelected());
 

@@ -19,12 +19,8 @@ ConsoleLink::ConsoleLink(const ConsoleOptions& options, secs::LoggerPtr wire, se
     if (keepReconnecting) active->setRetryInterval(options.t5);
     front_ = std::move(active);
   }
-  front_->setT3(options.t3);
-  front_->setT5(options.t5);
-  front_->setT6(options.t6);
-  front_->setT7(options.t7);
-  front_->setT8(options.t8);
-  front_->setLinkTestInterval(options.linkTest);
+  front_->setTimers({.t3 = options.t3, .t5 = options.t5, .t6 = options.t6, .t7 = options.t7, .t8 = options.t8,
+                     .linkTestInterval = options.linkTest});
   front_->setLogger(std::move(wire));
   // Also what makes sessions for the device id valid on the passive side.
   front_->addMessageHandler(std::move(handler));

@@ -74,23 +74,11 @@ HsmsTimers HsmsConnection::timers() const {
   return timers_;
 }
 
-void HsmsConnection::setT5(std::chrono::milliseconds t) {
+void HsmsConnection::setTimers(const HsmsTimers& timers) {
   const std::lock_guard lock(mutex_);
-  timers_.t5 = t;
-}
-void HsmsConnection::setT6(std::chrono::milliseconds t) {
-  const std::lock_guard lock(mutex_);
-  timers_.t6 = t;
-}
-void HsmsConnection::setT7(std::chrono::milliseconds t) {
-  const std::lock_guard lock(mutex_);
-  timers_.t7 = t;
-}
-void HsmsConnection::setT8(std::chrono::milliseconds t) {
-  const std::lock_guard lock(mutex_);
-  timers_.t8 = t;
+  timers_ = timers;
   // A peer that takes no byte for T8 has stalled in the other direction too.
-  if (channel_) channel_->setWriteTimeout(t);
+  if (channel_) channel_->setWriteTimeout(timers.t8);
 }
 
 // ---- sessions ----

@@ -23,18 +23,12 @@
 #include "engine/secs/hsms/device_handler_table.h"
 #include "engine/secs/hsms/hsms_header.h"
 #include "engine/secs/hsms/hsms_session.h"
+#include "engine/secs/hsms/hsms_timers.h"
 #include "engine/secs/hsms/logged_channel.h"
 #include "engine/secs/stoppable_thread.h"
 #include "engine/secs/transaction.h"
 
 namespace corvane::secs::hsms {
-
-struct HsmsTimers {
-  std::chrono::milliseconds t5{10'000};  // kept for configuration; nothing times on it
-  std::chrono::milliseconds t6{5'000};
-  std::chrono::milliseconds t7{10'000};
-  std::chrono::milliseconds t8{10'000};
-};
 
 class HsmsConnection final : public std::enable_shared_from_this<HsmsConnection> {
  public:
@@ -55,11 +49,9 @@ class HsmsConnection final : public std::enable_shared_from_this<HsmsConnection>
   const std::shared_ptr<DeviceHandlerTable>& handlerTable() const { return handlers_; }
   bool isOpen() const { return !closing_; }
 
+  // T6 to T8 time this connection; T3 and the link-test interval belong to its sessions' fronts.
   HsmsTimers timers() const;
-  void setT5(std::chrono::milliseconds t);
-  void setT6(std::chrono::milliseconds t);
-  void setT7(std::chrono::milliseconds t);
-  void setT8(std::chrono::milliseconds t);
+  void setTimers(const HsmsTimers& timers);
   // Sees every block read and written, and is the logger of sessions that have none.
   void setLogger(LoggerPtr logger) { channel_->setLogger(std::move(logger)); }
   LoggerPtr logger() const { return channel_->logger(); }

@@ -55,29 +55,23 @@ void HsmsFront::removeMessageHandler(const MessageHandler* handler) {
   if (const auto session = getSessionManager()) session->removeMessageHandler(handler);
 }
 
-void HsmsFront::setT3(std::chrono::milliseconds t3) {
+void HsmsFront::setTimers(const HsmsTimers& timers) {
   {
     const std::lock_guard lock(frontMutex_);
-    t3_ = t3;
+    timers_ = timers;
   }
-  if (const auto session = getSessionManager()) session->setReplyTimeout(t3);
+  const auto session = getSessionManager();
+  if (session) session->setReplyTimeout(timers.t3);
+  if (const auto connection = session ? session->getConnectionManager() : nullptr) {
+    restartLinkTest(*connection);
+  } else {
+    stopLinkTest();
+  }
 }
 
-void HsmsFront::setT5(std::chrono::milliseconds t) {
+HsmsTimers HsmsFront::timers() const {
   const std::lock_guard lock(frontMutex_);
-  timers_.t5 = t;
-}
-void HsmsFront::setT6(std::chrono::milliseconds t) {
-  const std::lock_guard lock(frontMutex_);
-  timers_.t6 = t;
-}
-void HsmsFront::setT7(std::chrono::milliseconds t) {
-  const std::lock_guard lock(frontMutex_);
-  timers_.t7 = t;
-}
-void HsmsFront::setT8(std::chrono::milliseconds t) {
-  const std::lock_guard lock(frontMutex_);
-  timers_.t8 = t;
+  return timers_;
 }
 
 void HsmsFront::setDefault(bool on) {
@@ -103,27 +97,9 @@ std::chrono::milliseconds HsmsFront::linkTestSpacing(std::chrono::milliseconds i
   return std::max(interval, std::chrono::milliseconds(1000));
 }
 
-void HsmsFront::setLinkTestInterval(std::chrono::milliseconds interval) {
-  {
-    const std::lock_guard lock(frontMutex_);
-    linkTestInterval_ = interval;
-  }
-  const auto session = getSessionManager();
-  if (const auto connection = session ? session->getConnectionManager() : nullptr) {
-    restartLinkTest(*connection);
-  } else {
-    stopLinkTest();
-  }
-}
-
-std::chrono::milliseconds HsmsFront::getLinkTestInterval() const {
-  const std::lock_guard lock(frontMutex_);
-  return linkTestInterval_;
-}
-
 void HsmsFront::adoptSession(const std::shared_ptr<HsmsSession>& session) {
   const std::lock_guard lock(frontMutex_);
-  session->setReplyTimeout(t3_);
+  session->setReplyTimeout(timers_.t3);
   if (logger_) session->setLogger(logger_);
   for (const auto& handler : handlers_) session->addMessageHandler(handler);
   if (default_ || !HsmsSession::defaultSession()) session->setDefault();
@@ -131,22 +107,14 @@ void HsmsFront::adoptSession(const std::shared_ptr<HsmsSession>& session) {
 
 void HsmsFront::applyTimers(HsmsConnection& connection) const {
   const std::lock_guard lock(frontMutex_);
-  connection.setT5(timers_.t5);
-  connection.setT6(timers_.t6);
-  connection.setT7(timers_.t7);
-  connection.setT8(timers_.t8);
-}
-
-HsmsTimers HsmsFront::frontTimers() const {
-  const std::lock_guard lock(frontMutex_);
-  return timers_;
+  connection.setTimers(timers_);
 }
 
 void HsmsFront::restartLinkTest(const HsmsConnection& connection) {
   auto session = connection.getSessionManager(0x7FFF);
   if (!session) session = connection.getSessionManager(kSingleSessionId);
   const std::lock_guard lock(frontMutex_);
-  const auto spacing = linkTestSpacing(linkTestInterval_);
+  const auto spacing = linkTestSpacing(timers_.linkTestInterval);
   linkTest_.reset();
   if (!session || spacing.count() <= 0) return;
   linkTest_ = std::make_unique<LinkTest>(session);
@@ -164,11 +132,6 @@ void HsmsFront::stopLinkTest() {
 std::vector<MessageHandlerPtr> HsmsFront::handlers() const {
   const std::lock_guard lock(frontMutex_);
   return handlers_;
-}
-
-std::chrono::milliseconds HsmsFront::t3() const {
-  const std::lock_guard lock(frontMutex_);
-  return t3_;
 }
 
 }  // namespace corvane::secs::hsms

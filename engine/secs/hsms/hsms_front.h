@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/secs/hsms/hsms_connection.h"
+#include "engine/secs/hsms/hsms_timers.h"
 #include "engine/secs/hsms/link_test.h"
 #include "engine/secs/message_handler.h"
 #include "engine/secs/wire_logger.h"
@@ -39,16 +40,10 @@ class HsmsFront {
 
   std::uint16_t getDeviceId() const { return deviceId_; }
   void setDeviceId(std::uint16_t id) { deviceId_ = id; }
-  // Reaches an existing session at once.
-  void setT3(std::chrono::milliseconds t3);
-  // Reach connections set up afterwards.
-  void setT5(std::chrono::milliseconds t);
-  void setT6(std::chrono::milliseconds t);
-  void setT7(std::chrono::milliseconds t);
-  void setT8(std::chrono::milliseconds t);
-  // Above 0 and below 1 s becomes 1 s; 0 or less stops the link test.
-  void setLinkTestInterval(std::chrono::milliseconds interval);
-  std::chrono::milliseconds getLinkTestInterval() const;
+  // T3 reaches an existing session at once, T5 to T8 the connections set up afterwards; the
+  // link test restarts at the interval (above 0 and below 1 s becomes 1 s; 0 or less stops it).
+  void setTimers(const HsmsTimers& timers);
+  HsmsTimers timers() const;
   void setDefault(bool on);
   // Reaches the current session and the connections set up afterwards.
   void setLogger(LoggerPtr logger);
@@ -63,21 +58,16 @@ class HsmsFront {
   // Gives a new session the front's T3, handlers and default flag.
   void adoptSession(const std::shared_ptr<HsmsSession>& session);
   void applyTimers(HsmsConnection& connection) const;
-  HsmsTimers frontTimers() const;
   // (Re)starts the link test on the connection's single-session entry, as the interval says.
   void restartLinkTest(const HsmsConnection& connection);
   void stopLinkTest();
   std::vector<MessageHandlerPtr> handlers() const;
-  std::chrono::milliseconds t3() const;
 
   mutable std::mutex frontMutex_;
 
  private:
   std::uint16_t deviceId_;
-  std::chrono::milliseconds t3_{45'000};
-  HsmsTimers timers_{std::chrono::seconds(10), std::chrono::seconds(5), std::chrono::seconds(10),
-                     std::chrono::seconds(5)};
-  std::chrono::milliseconds linkTestInterval_{-1};
+  HsmsTimers timers_ = HsmsTimers{}.with(&HsmsTimers::t8, std::chrono::seconds(5));
   bool default_ = true;
   LoggerPtr logger_;
   std::vector<MessageHandlerPtr> handlers_;

@@ -136,10 +136,7 @@ void HsmsListener::acceptLoop(std::stop_token token) {
     }
     auto connection = std::make_shared<HsmsConnection>(std::move(accepted), port,
                                                        HsmsConnection::kPassiveId, false, handlers_);
-    connection->setT5(timers.t5);
-    connection->setT6(timers.t6);
-    connection->setT7(timers.t7);
-    connection->setT8(timers.t8);
+    connection->setTimers(timers);
     connection->setConnectionLimit(limit);
     connection->setLogger(std::move(logger));
     connection->start();

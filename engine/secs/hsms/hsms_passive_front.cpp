@@ -57,7 +57,7 @@ void HsmsPassiveFront::initializeConnection() {
   }
   // The front's timers reach each connection before its read thread starts, so T7 holds from
   // the first byte on.
-  listener->setTimers(frontTimers());
+  listener->setTimers(timers());
   listener->setLogger(logger());
   if (HsmsSettings::instance().simulation()) return;
   listener->open();
@@ -104,7 +104,7 @@ void HsmsPassiveFront::secsEvent(const SecsEvent& event) {
   const auto session = findSession(event.source);
   if (!session) return;
   if (event.id == SecsEvent::SESSION_CREATED) {
-    session->setReplyTimeout(t3());
+    session->setReplyTimeout(timers().t3);
     return;
   }
   if (const auto connection = session->getConnectionManager()) restartLinkTest(*connection);

@@ -167,7 +167,7 @@ TEST_F(ConfigurationObject, SettingsOutOfRangeFailTheWriteAndChangeNothing) {
   EXPECT_EQ(controller->getBaudRate(), 19200);
   EXPECT_EQ(controller->getPort(), -1);
   EXPECT_EQ(controller->getEquipmentHostName(), "127.0.0.1");
-  EXPECT_EQ(controller->getWrapper(2), nullptr);
+  EXPECT_EQ(controller->activeLink(), nullptr);
   EXPECT_EQ(readFile(settingsFile()), fileBefore);
 }
 

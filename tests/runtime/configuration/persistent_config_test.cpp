@@ -166,7 +166,7 @@ TEST_F(PersistentConfigTest, TheFirstStartWritesTheProjectValues) {
   EXPECT_EQ(config->getController(), controller);
   EXPECT_EQ(readFile(settingsFile()), kProjectFile);
   // Opening it switched autoconnect on, yet created no link.
-  EXPECT_EQ(controller->getWrapper(2), nullptr);
+  EXPECT_EQ(controller->activeLink(), nullptr);
 }
 
 TEST_F(PersistentConfigTest, NothingHappensWithoutARegisteredController) {
@@ -184,7 +184,7 @@ TEST_F(PersistentConfigTest, ASettingChangeRewritesTheFileAndMovesTheLink) {
   writeInPort(config, "ActivePort", dataflow::LongValueObject::ofInt(moved.port()));
   EXPECT_EQ(controller->getActivePort(), moved.port());
   EXPECT_TRUE(moved.waitForConnections(1));
-  EXPECT_EQ(CorvaneController::getWrapperDescription(controller->getWrapper(2)),
+  EXPECT_EQ(CorvaneController::getWrapperDescription(controller->activeLink()),
             "HSMS://127.0.0.1:" + std::to_string(moved.port()));
   EXPECT_EQ(readFile(settingsFile()), projectFileFor("127.0.0.1", moved.port()));
 }

@@ -110,7 +110,7 @@ TEST_F(HsmsLinkTest, RefusedSelectClosesAndALaterSendSaysWhy) {
 TEST_F(HsmsLinkTest, UnansweredSelectTimesOutAfterT6AndBreaksTheLink) {
   RawServer server;
   auto front = std::make_shared<HsmsActiveFront>("127.0.0.1", server.port(), 1);
-  front->setT6(100ms);
+  front->setTimers(front->timers().with(&HsmsTimers::t6, 100ms));
   auto connecting = std::async(std::launch::async, [front] { front->connect(); });
   auto equipment = server.accept();
   ASSERT_TRUE(equipment);
@@ -269,7 +269,7 @@ TEST_P(StreamFaults, CloseTheConnectionAndLeakNothing) {
   const auto& row = GetParam();
   HsmsSettings::instance().setMaxMessageLength(row.maxLength);
   auto front = listenPassive();
-  front->setT8(100ms);
+  front->setTimers(front->timers().with(&HsmsTimers::t8, 100ms));
   front->disconnect();
   front->connect();
   auto host = selectedHost(*front);
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HsmsLinkTest, IdlePassiveConnectionIsClosedAfterT7) {
   auto front = listenPassive();
-  front->setT7(100ms);
+  front->setTimers(front->timers().with(&HsmsTimers::t7, 100ms));
   front->disconnect();
   front->connect();
   auto host = RawPeer::connectTo(front->listeningPort());

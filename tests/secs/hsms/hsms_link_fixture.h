@@ -80,8 +80,8 @@ class HsmsLinkTest : public ::testing::Test {
                                                  std::uint8_t status = 0, Bytes* selectReq = nullptr) {
     auto front = std::make_shared<HsmsActiveFront>("127.0.0.1", server.port(), 1);
     actives_.push_back(front);
-    front->setT6(300ms);
-    front->setT3(2000ms);
+    front->setTimers(front->timers().with(&HsmsTimers::t6, 300ms));
+    front->setTimers(front->timers().with(&HsmsTimers::t3, 2000ms));
     auto connecting = std::async(std::launch::async, [front] { front->connect(); });
     peer = server.accept();
     if (!peer) throw std::runtime_error("the front did not connect");
@@ -96,9 +96,9 @@ class HsmsLinkTest : public ::testing::Test {
     auto front = HsmsPassiveFront::create(0, deviceId);
     passives_.push_back(front);
     front->addMessageHandler(equipmentHandler);
-    front->setT7(2000ms);
-    front->setT8(2000ms);
-    front->setT6(300ms);
+    front->setTimers(front->timers().with(&HsmsTimers::t7, 2000ms));
+    front->setTimers(front->timers().with(&HsmsTimers::t8, 2000ms));
+    front->setTimers(front->timers().with(&HsmsTimers::t6, 300ms));
     front->connect();
     return front;
   }

@@ -22,7 +22,7 @@ TEST(HsmsThirdPartyPeerTest, SelectsExchangesLinkTestsAndSeparates) {
   const auto port = equipment.port();
 
   HsmsActiveFront front("127.0.0.1", port, 0);
-  front.setT3(10s);
+  front.setTimers(front.timers().with(&HsmsTimers::t3, 10s));
   ASSERT_NO_THROW(front.initializeConnection());
   const auto session = front.getSessionManager();
   ASSERT_TRUE(session && session->isSelected());

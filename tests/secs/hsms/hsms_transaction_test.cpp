@@ -28,7 +28,7 @@ TEST_P(TimeoutTest, UnansweredPrimaryEndsOnceWithTimeoutAndS9F9OnlyWhenTimeoutsC
   std::optional<RawPeer> equipment;
   auto front = connectActive(server, equipment);
   MessageSettings::instance().setIgnoreAllTimeouts(ignoreAll);
-  front->setT3(50ms);
+  front->setTimers(front->timers().with(&HsmsTimers::t3, 50ms));
   auto session = front->getSessionManager();
   auto outcomes = std::make_shared<Outcomes>();
   session->sendMessage(SecsMsg::make("S1F1"), outcomes);
@@ -181,7 +181,8 @@ TEST_F(HsmsLinkTest, PeerThatStopsReadingFailsTheSendWithinT8) {
   std::optional<RawPeer> equipment;
   auto front = connectActive(server, equipment);
   auto session = front->getSessionManager();
-  session->getConnectionManager()->setT8(100ms);
+  const auto connection = session->getConnectionManager();
+  connection->setTimers(connection->timers().with(&HsmsTimers::t8, 100ms));
   // The equipment reads nothing more; the send buffers fill up and the write must give up.
   const auto body = std::make_shared<SecsFormat10>(std::vector<std::uint8_t>(1 << 20, 0x55));
   bool failed = false;

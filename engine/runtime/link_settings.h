@@ -1,0 +1,46 @@
+// The connection settings of a tool's links as one value: the passive link (on which an
+// upstream host connects) with what both links share, and the active link to the equipment.
+// The controller keeps one under its settings lock and hands out copies; the HSMS timers of
+// each link are mapped from it here and nowhere else.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/secs/hsms/hsms_timers.h"
+
+namespace corvane::runtime {
+
+// The time-outs of one link. T1, T2 and T4 serve SECS-I only; T5 to T8 count in the
+// controller's timer unit, a second.
+struct LinkTimeouts {
+  double t1 = 0.0, t2 = 0.0, t3 = 0.0, t4 = 0.0;
+  std::int32_t t5 = 0, t6 = 0, t7 = 0, t8 = 0;
+};
+
+struct LinkSettings {
+  std::int32_t port = -1;
+  std::int32_t deviceId = -1;
+  LinkTimeouts passive{0.5, 10.0, 45.0, 45.0, 10, 5, 10, 5};
+  std::int32_t baudRate = 0;
+  double linkTestInterval = -1.0;
+  double activeConnectionRetryInterval = -1.0;
+  bool allowDuplicateSECSIMessages = false;
+  std::optional<std::string> persistenceFileName;
+  std::string passiveToolTarget;
+  bool gemCompliant = false;
+  bool autoconnect = false;
+
+  std::optional<std::string> equipmentHostName;
+  std::int32_t activePort = 0;
+  // An active T5 to T8 never set (0) is the passive one.
+  LinkTimeouts active;
+  std::string activeToolTarget;
+
+  secs::hsms::HsmsTimers passiveTimers(std::chrono::milliseconds unit) const;
+  secs::hsms::HsmsTimers activeTimers(std::chrono::milliseconds unit) const;
+};
+
+}  // namespace corvane::runtime
