@@ -279,7 +279,7 @@ void CorvaneController::connect(bool /*sendingMessage*/) {
   link->setLinkTestInterval(fromSeconds(s.linkTestInterval));
   link->setT3(fromSeconds(s.t3));
   attachHandler(link);
-  if (logger_) link->setLogger(logger_);
+  giveLinkLogger(link, LinkSide::Passive);
   link->setDefault(true);
   exchangePassive(link, s.port);
   link->connect();
@@ -441,6 +441,11 @@ void CorvaneController::setLogger(secs::LoggerPtr logger) {
   }
 }
 
+void CorvaneController::giveLinkLogger(const Link& link, LinkSide side) {
+  logger_ = LinkLoggers::compose(*this, side, logger_);
+  link->setLogger(logger_);
+}
+
 void CorvaneController::setTimeouts() {
   const auto link = getWrapper(PASSIVE_PORT);
   if (!link) return;
@@ -522,6 +527,7 @@ void CorvaneController::start() {
 void CorvaneController::stop() {
   if (!isRunning()) return;
   disconnect();
+  LinkLoggers::forget(getControllerName());
   const auto beans = getAllMessages();
   for (const auto& bean : beans) {
     for (const auto& each : {bean, bean->getResponse()}) {
@@ -541,6 +547,10 @@ void CorvaneController::stop() {
 
 void CorvaneController::destroy() {
   if (findController(getControllerName()).get() != this) return;
+  {
+    const std::lock_guard lock(connectMutex_);
+    LinkLoggers::release(*this, logger_);
+  }
   stop();
   BeanInstances::instance().removeController(getControllerName());
   if (!dataflow::SimulationManager::getSimulationManager().getCurrentSimulationState()) disconnect();

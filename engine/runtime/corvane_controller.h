@@ -22,6 +22,7 @@
 #include "engine/dataflow/data_source_container.h"
 #include "engine/dataflow/life_cycle.h"
 #include "engine/dataflow/simulation_manager.h"
+#include "engine/runtime/logging/link_loggers.h"
 #include "engine/runtime/message_notifier.h"
 #include "engine/runtime/orvo_message_bean.h"
 #include "engine/runtime/primary_books.h"
@@ -123,6 +124,8 @@ class CorvaneController : public dataflow::LifeCycle,
   // Set when the tool's persistent configuration opens; from then on setters create links.
   void enableAutoconnect();
   void setLogger(secs::LoggerPtr logger);
+  // What the wire log describes S6F11 with; a GEM host controller has one, others none.
+  virtual MessageBeanPtr makeEventDescriber() { return nullptr; }
   bool isRunning() const { return running_.load(); }
 
   // ---- dispatch ----
@@ -187,6 +190,8 @@ class CorvaneController : public dataflow::LifeCycle,
   // The link a message came on: 1, 2 or 0 when neither.
   virtual int linkOf(const secs::SecsMsg& message) const;
   void attachHandler(const Link& link);
+  // Gives a new link its wire logger, which becomes the controller's; under the connect lock.
+  void giveLinkLogger(const Link& link, LinkSide side);
   // Runs one life-cycle step on every dependent object, logging failures.
   void eachDependent(void (dataflow::LifeCycle::*step)());
   // Replaces the stored link; answers the one it replaced.

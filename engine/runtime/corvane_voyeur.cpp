@@ -214,7 +214,7 @@ void CorvaneVoyeur::createActiveLink(const PassiveSettings& p, const ActiveSetti
     link->setRetryInterval(fromSeconds(p.activeConnectionRetryInterval));
   }
   attachHandler(link);
-  if (logger_) link->setLogger(logger_);
+  giveLinkLogger(link, LinkSide::Active);
   link->setDefault(true);
   {
     const std::lock_guard links(linksMutex_);
