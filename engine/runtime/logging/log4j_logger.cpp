@@ -115,13 +115,14 @@ void Log4JLogger::received(std::span<const std::uint8_t> bytes) {
         collected_.clear();
       } else {
         collected_.insert(collected_.end(), bytes.begin(), bytes.end());
-        if (isHsmsControlFrame(collected_)) controlFrame.swap(collected_);
+        if (isHsmsControlFrame(collected_)) {
+          controlFrame.assign(collected_.begin(), collected_.end());
+          collected_.clear();
+        }
       }
     }
     if (!controlFrame.empty()) {
       LOG4CXX_INFO(category_, hexForm(controlFrame));
-      const std::lock_guard lock(collectedMutex_);
-      collected_.reserve(kMaxCollectedBytes);
       return;
     }
     LOG4CXX_INFO(category_, receivePrefix_ << " Received Bytes\n" << hexForm(bytes));
