@@ -16,9 +16,11 @@ struct Registry {
   std::map<std::string, std::shared_ptr<MultiLogger>> entries;
 };
 
+// Never destroyed: a tool stopped by the process's exit handlers still forgets its entries after
+// the static objects made later are gone.
 Registry& registry() {
-  static Registry instance;
-  return instance;
+  static auto* const instance = new Registry;
+  return *instance;
 }
 
 log4cxx::LoggerPtr wireLog() {

@@ -21,9 +21,11 @@ struct Registry {
   std::map<std::string, std::shared_ptr<ORVOLogger>> entries;
 };
 
+// Never destroyed: a tool stopped by the process's exit handlers still forgets its entries after
+// the static objects made later are gone.
 Registry& registry() {
-  static Registry instance;
-  return instance;
+  static auto* const instance = new Registry;
+  return *instance;
 }
 
 std::string registryKey(const std::string& name) { return common::javaLowerCase(common::javaTrim(name)); }
