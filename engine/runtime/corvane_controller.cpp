@@ -308,7 +308,7 @@ void CorvaneController::createPassiveLink(const LinkSettings& s) {
     return;
   }
   prepareLink(link, s.passiveTimers(linkTimerUnit()));
-  if (logger_) link->setLogger(logger_);
+  giveLinkLogger(link, LinkSide::Passive);
   exchangePassive(link, s.port);
   link->connect();
 }
@@ -463,6 +463,11 @@ void CorvaneController::setLogger(secs::LoggerPtr logger) {
   }
 }
 
+void CorvaneController::giveLinkLogger(const Link& link, LinkSide side) {
+  logger_ = LinkLoggers::compose(*this, side, logger_);
+  link->setLogger(logger_);
+}
+
 void CorvaneController::setTimeouts() {
   const auto link = passiveLink();
   if (!link) return;
@@ -556,6 +561,7 @@ void CorvaneController::start() {
 void CorvaneController::stop() {
   if (!isRunning()) return;
   disconnect();
+  LinkLoggers::forget(getControllerName());
   const auto beans = getAllMessages();
   for (const auto& bean : beans) {
     for (const auto& each : {bean, bean->getResponse()}) {
@@ -575,6 +581,10 @@ void CorvaneController::stop() {
 
 void CorvaneController::destroy() {
   if (findController(getControllerName()).get() != this) return;
+  {
+    const std::lock_guard lock(connectMutex_);
+    LinkLoggers::release(*this, logger_);
+  }
   stop();
   BeanInstances::instance().removeController(getControllerName());
   if (!dataflow::SimulationManager::getSimulationManager().getCurrentSimulationState()) disconnect();

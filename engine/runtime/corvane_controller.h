@@ -26,6 +26,7 @@
 #include "engine/runtime/bean_table.h"
 #include "engine/runtime/link_settings.h"
 #include "engine/runtime/message_dispatcher.h"
+#include "engine/runtime/logging/link_loggers.h"
 #include "engine/runtime/message_notifier.h"
 #include "engine/runtime/orvo_message_bean.h"
 #include "engine/runtime/primary_books.h"
@@ -132,6 +133,8 @@ class CorvaneController : public dataflow::LifeCycle,
   // Set when the tool's persistent configuration opens; from then on setters create links.
   void enableAutoconnect();
   void setLogger(secs::LoggerPtr logger);
+  // What the wire log describes S6F11 with; a GEM host controller has one, others none.
+  virtual MessageBeanPtr makeEventDescriber() { return nullptr; }
   bool isRunning() const { return running_.load(); }
 
   // ---- dispatch ----
@@ -201,6 +204,8 @@ class CorvaneController : public dataflow::LifeCycle,
   // The link settings every new link starts with: its timers, the controller as its handler and
   // the default flag.
   void prepareLink(const Link& link, const secs::hsms::HsmsTimers& timers);
+  // Gives a new link its wire logger, which becomes the controller's; under the connect lock.
+  void giveLinkLogger(const Link& link, LinkSide side);
   // Runs one life-cycle step on every dependent object, logging failures.
   void eachDependent(void (dataflow::LifeCycle::*step)());
   // Replaces the stored link; answers the one it replaced.

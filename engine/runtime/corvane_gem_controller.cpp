@@ -265,6 +265,15 @@ bool CorvaneGEMController::joinsContainer(const MessageBeanPtr& bean) {
   return true;
 }
 
+MessageBeanPtr CorvaneGEMController::makeEventDescriber() {
+  // An instance of its own, never started or listed: it only describes, and shares nothing with
+  // the bean that decodes and publishes.
+  auto describer = makeMessageBean<EventMessageBean>(gem::EventReportDecoder(modelKeeper_.holder(), reportSink_), nullptr);
+  describer->setControllerName(getControllerName());
+  describer->init();
+  return describer;
+}
+
 CorvaneController::BeanList CorvaneGEMController::getAutoResponseMessages() {
   auto beans = CorvaneVoyeur::getAutoResponseMessages();
   for (const auto& own : {hostBeans_.autoResponses(), reportBeans_.autoResponses()}) {

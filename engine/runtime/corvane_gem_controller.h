@@ -113,6 +113,8 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   BeanList getAllMessages() override;
   // The project's automatic answers followed by the controller's own.
   BeanList getAutoResponseMessages() override;
+  // An EventMessage bean of the wire log's own, for the current model.
+  MessageBeanPtr makeEventDescriber() override;
 
   // ---- life cycle ----
   // Also chooses the keep-alive bean ("corvane.periodicmessage") and starts following the

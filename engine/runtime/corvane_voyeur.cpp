@@ -186,7 +186,7 @@ void CorvaneVoyeur::createActiveLink(const LinkSettings& s) {
   if (s.gemCompliant && givesNewLinkRetryInterval()) {
     link->setRetryInterval(fromSeconds(s.activeConnectionRetryInterval));
   }
-  if (logger_) link->setLogger(logger_);
+  giveLinkLogger(link, LinkSide::Active);
   {
     const std::lock_guard links(linksMutex_);
     activeLink_ = link;
