@@ -11,9 +11,10 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-console=$1
-first_values=$2
-remote_command=${3:-}
+# Absolute paths: the programs run in a working directory of their own.
+console=$(realpath "$1")
+first_values=$(realpath "$2")
+remote_command=${3:+$(realpath "$3")}
 work="$(mktemp -d "${TMPDIR:-/tmp}/corvane-examples.XXXXXX")"
 equipment=
 status=1
