@@ -31,7 +31,12 @@ ValueObject convert(const ValueObjectInterface& engine);
 // byte, whose object value is its bytes and which travels as Binary. Reading every array
 // through its object value delivers both instead of refusing them.
 Value::Payload arrayPayloadOf(const ValueObjectInterface& engine) {
-  const dataflow::ObjectValue object = engineRead("getObjectValue", [&] { return engine.getObjectValue(); });
+  dataflow::ObjectValue object;
+  try {
+    object = engine.getObjectValue();
+  } catch (...) {
+    throw Failure::internal("Error getting list from value object");
+  }
   if (const auto* bytes = object.getIf<std::vector<std::uint8_t>>()) return *bytes;
   const auto* list = object.getIf<dataflow::ValueObjectList>();
   if (list == nullptr) throw Failure::internal("Error getting list from value object");
