@@ -38,8 +38,10 @@ grep -qx "prefix=$prefix" "$pc" || fail "corvane.pc does not name the prefix: $(
 
 # Each program must load the library of the prefix, not the build tree's.
 uses_prefix() {
-  env -u LD_LIBRARY_PATH ldd "$1" | grep -q "libcorvane.so.* => $prefix/" ||
-    { env -u LD_LIBRARY_PATH ldd "$1"; fail "$1 does not load libcorvane.so from $prefix"; }
+  local libraries
+  libraries=$(env -u LD_LIBRARY_PATH ldd "$1")
+  grep -qF "libcorvane.so.1 => $prefix/" <<<"$libraries" ||
+    { echo "$libraries"; fail "$1 does not load libcorvane.so from $prefix"; }
 }
 
 # pkg-config, as the README shows it.
