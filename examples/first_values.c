@@ -201,6 +201,23 @@ static bool succeeded(TResult result, const char *what) {
   return result == 0;
 }
 
+/* Points the link at the equipment. Each setting written moves the link at once, so one that
+ * is in effect already is left alone; a value out of range is refused with 8 and a line on
+ * standard error saying why. The port goes before the host, so that no moment points the new
+ * host at the old port. */
+static bool point_at(const char *host, long port, long device_id) {
+  char current_host[256];
+  const bool same_host = get_topic_string(wrapper, "gemhost/configuration/equipmenthostname", current_host,
+                                          sizeof current_host) > 0 &&
+                         strcmp(current_host, host) == 0;
+  return (get_topic_int(wrapper, "gemhost/configuration/deviceid") == device_id ||
+          succeeded(publish_int(wrapper, "gemhost/configuration/deviceid", device_id), "setting the device id")) &&
+         (get_topic_int(wrapper, "gemhost/configuration/activeport") == port ||
+          succeeded(publish_int(wrapper, "gemhost/configuration/activeport", port), "setting the port")) &&
+         (same_host ||
+          succeeded(publish_string(wrapper, "gemhost/configuration/equipmenthostname", host), "setting the host"));
+}
+
 int main(int argc, char **argv) {
   long port = 0, device_id = 0, count = 0;
   const char *model_file = NULL;
@@ -240,14 +257,7 @@ int main(int argc, char **argv) {
   /* Subscribed before the link reaches the equipment, so that no value is missed; current
    * values of good quality, if any, come first. */
   if (!succeeded(subscribe(wrapper, "gemhost/variables/#", on_value, handle), "subscribe")) return 1;
-  /* Each setting moves the link at once; a value out of range is refused with 8 and a line on
-   * standard error saying why. The port goes before the host, so that no moment points the
-   * new host at the old port. */
-  if (!succeeded(publish_int(wrapper, "gemhost/configuration/deviceid", device_id), "setting the device id") ||
-      !succeeded(publish_int(wrapper, "gemhost/configuration/activeport", port), "setting the port") ||
-      !succeeded(publish_string(wrapper, "gemhost/configuration/equipmenthostname", argv[1]), "setting the host")) {
-    return 1;
-  }
+  if (!point_at(argv[1], port, device_id)) return 1;
   if (!wait_until_operational()) return 1;
   if (count == 0) {
     mtx_lock(&seen.lock);

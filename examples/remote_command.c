@@ -158,6 +158,23 @@ static bool succeeded(TResult result, const char *what) {
   return result == 0;
 }
 
+/* Points the link at the equipment. Each setting written moves the link at once, so one that
+ * is in effect already is left alone; a value out of range is refused with 8 and a line on
+ * standard error saying why. The port goes before the host, so that no moment points the new
+ * host at the old port. */
+static bool point_at(const char *host, long port, long device_id) {
+  char current_host[256];
+  const bool same_host = get_topic_string(wrapper, "gemhost/configuration/equipmenthostname", current_host,
+                                          sizeof current_host) > 0 &&
+                         strcmp(current_host, host) == 0;
+  return (get_topic_int(wrapper, "gemhost/configuration/deviceid") == device_id ||
+          succeeded(publish_int(wrapper, "gemhost/configuration/deviceid", device_id), "setting the device id")) &&
+         (get_topic_int(wrapper, "gemhost/configuration/activeport") == port ||
+          succeeded(publish_int(wrapper, "gemhost/configuration/activeport", port), "setting the port")) &&
+         (same_host ||
+          succeeded(publish_string(wrapper, "gemhost/configuration/equipmenthostname", host), "setting the host"));
+}
+
 int main(int argc, char **argv) {
   long port = 0, device_id = 0;
   bool usable = argc >= 5 && parse_number(argv[2], 1, 65535, &port) && parse_number(argv[3], 0, 32767, &device_id);
@@ -177,12 +194,7 @@ int main(int argc, char **argv) {
       !succeeded(wrapper_start_main(wrapper, "GEMHost"), "wrapper_start_main")) {
     return 1;
   }
-  /* The port goes before the host, so that no moment points the new host at the old port. */
-  if (!succeeded(publish_int(wrapper, "gemhost/configuration/deviceid", device_id), "setting the device id") ||
-      !succeeded(publish_int(wrapper, "gemhost/configuration/activeport", port), "setting the port") ||
-      !succeeded(publish_string(wrapper, "gemhost/configuration/equipmenthostname", argv[1]), "setting the host")) {
-    return 1;
-  }
+  if (!point_at(argv[1], port, device_id)) return 1;
   if (!wait_for(is_operational, NULL)) {
     mtx_lock(&seen.lock);
     fprintf(stderr, "not OPERATIONAL within %d s; the status said: %s\n", WAIT_SECONDS, seen.comment);

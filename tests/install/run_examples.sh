@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs the example programs against the scripted equipment of this folder (a corvane-secs
-# console listening on a free 127.0.0.1 port with device id 7) and checks what they print:
+# console listening on a free 127.0.0.1 port) and checks what they print:
 # first_values every value of the three lot reports and the alarm, once each and in order, and
 # remote_command the reply status of one S2F41, which the equipment must receive exactly once.
 #
 #   run_examples.sh CORVANE_SECS FIRST_VALUES [REMOTE_COMMAND]
 #
-# The programs run without LD_LIBRARY_PATH, in a fresh working directory; the equipment is
-# stopped by its process id whatever happens. Exit code 0 when every check held.
+# The programs run without LD_LIBRARY_PATH, in a fresh working directory, and are given the
+# project's own default host and device id ("localhost", 1), so that only the port moves the
+# link and the equipment sees one connection. The equipment is stopped by its process id
+# whatever happens. Exit code 0 when every check held.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -33,7 +35,7 @@ fail() {
   exit 1
 }
 
-"$console" --passive 0 --device-id 7 --t3 10 --reply "$here/equipment_replies.sml" \
+"$console" --passive 0 --t3 10 --reply "$here/equipment_replies.sml" \
   --script "$here/equipment_script.sml" --stay </dev/null >"$work/equipment.out" 2>&1 &
 equipment=$!
 port=
@@ -53,16 +55,16 @@ run() {
 }
 
 # Every value once, in the order the equipment sent it; the JSON texts' timestamps vary.
-run first_values "$first_values" 127.0.0.1 "$port" 7 --model "$here/example_model.json" --count 28 ||
+run first_values "$first_values" localhost "$port" 1 --model "$here/example_model.json" --count 28 ||
   { rc=$?; cat "$work/first_values.err"; fail "first_values ended with $rc"; }
 grep '^gemhost/' "$work/first_values.out" | sed -E 's/"timestamp":"[^"]*"/"timestamp":T/' >"$work/first_values.values"
 diff -u "$here/first_values.expected" "$work/first_values.values" || fail "first_values printed other values"
-grep -q '^OPERATIONAL: .*Port:'"$port"' Device ID:7' "$work/first_values.err" ||
-  { cat "$work/first_values.err"; fail "first_values did not report OPERATIONAL on port $port with device id 7"; }
+grep -q '^OPERATIONAL: .*Port:'"$port"' Device ID:1' "$work/first_values.err" ||
+  { cat "$work/first_values.err"; fail "first_values did not report OPERATIONAL on port $port"; }
 echo "first_values: all 28 values, in order"
 
 if [ -n "$remote_command" ]; then
-  run remote_command "$remote_command" 127.0.0.1 "$port" 7 START PPID=RECIPE-A 'NOTE=say "hi" \ bye' ||
+  run remote_command "$remote_command" localhost "$port" 1 START PPID=RECIPE-A 'NOTE=say "hi" \ bye' ||
     { rc=$?; cat "$work/remote_command.err"; fail "remote_command ended with $rc"; }
   grep -qx 'S2F41 START: reply status 0 (the equipment replied)' "$work/remote_command.out" ||
     { cat "$work/remote_command.out"; fail "remote_command printed no reply status 0"; }
