@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/common/utf8.h"
-#include "engine/dataflow/array_value_object.h"
+#include "engine/dataflow/object_value.h"
 #include "src/error/error.h"
 
 namespace corvane::front {
@@ -26,12 +26,23 @@ auto engineRead(const char* name, Read read) {
 
 ValueObject convert(const ValueObjectInterface& engine);
 
-Value::Array elementsOf(const ValueObjectInterface& engine) {
-  const auto* array = dynamic_cast<const dataflow::ArrayValueObject*>(&engine);
-  if (array == nullptr) throw Failure::internal("Error getting list from value object");
+// The engine's arrays are not all ArrayValueObjects: a received SECS list is an array whose
+// elements come with its object value, and so is a received binary item of more than one
+// byte, whose object value is its bytes and which travels as Binary. Reading every array
+// through its object value delivers both instead of refusing them.
+Value::Payload arrayPayloadOf(const ValueObjectInterface& engine) {
+  dataflow::ObjectValue object;
+  try {
+    object = engine.getObjectValue();
+  } catch (...) {
+    throw Failure::internal("Error getting list from value object");
+  }
+  if (const auto* bytes = object.getIf<std::vector<std::uint8_t>>()) return *bytes;
+  const auto* list = object.getIf<dataflow::ValueObjectList>();
+  if (list == nullptr) throw Failure::internal("Error getting list from value object");
   Value::Array elements;
-  elements.reserve(array->getList().size());
-  for (const auto& element : array->getList()) {
+  elements.reserve(list->size());
+  for (const auto& element : *list) {
     if (element == nullptr) throw Failure::internal("Error getting list from value object");
     elements.push_back(convert(*element));
   }
@@ -52,7 +63,7 @@ Value::Payload payloadOf(const ValueObjectInterface& engine) {
       return engineRead("getBoolValue", [&] { return engine.getBoolValue(); });
     case ValueObjectInterface::BINARYTYPE:
       return engineRead("getBinaryValue", [&] { return engine.getBinaryValue(); });
-    case ValueObjectInterface::ARRAYTYPE: return elementsOf(engine);
+    case ValueObjectInterface::ARRAYTYPE: return arrayPayloadOf(engine);
     default:
       // Characters, texts, objects and the unsigned integers (which a signed 64-bit number
       // cannot always hold) all travel as their text.

@@ -118,6 +118,30 @@ TEST(EngineConversionTest, ConvertsArraysElementByElementInOrder) {
       "timestamp: 4000, quality: Good }");
 }
 
+// An array that is no ArrayValueObject and hands out its content as its object value, as a
+// received SECS list or binary item of several bytes does.
+class ObjectArray : public StringValueObject {
+ public:
+  explicit ObjectArray(dataflow::ObjectValue content) : StringValueObject(""), content_(std::move(content)) {
+    setType(ValueObjectInterface::ARRAYTYPE);
+    setTimeMillis(0);
+  }
+  dataflow::ObjectValue getObjectValue() const override { return content_; }
+
+ private:
+  dataflow::ObjectValue content_;
+};
+
+TEST(EngineConversionTest, ReadsAnArrayThroughItsObjectValue) {
+  auto element = std::make_shared<LongValueObject>(3);
+  element->setTimeMillis(0);
+  EXPECT_EQ(debugForm(*fromEngine(ObjectArray(dataflow::ValueObjectList{element}))),
+            "ValueObject { value: Array([ValueObject { value: Long(3), timestamp: 0, quality: Good }]), "
+            "timestamp: 0, quality: Good }");
+  EXPECT_EQ(debugForm(*fromEngine(ObjectArray(std::vector<uint8_t>{1, 2}))),
+            "ValueObject { value: Binary([1, 2]), timestamp: 0, quality: Good }");
+}
+
 TEST(EngineConversionTest, RepairsTextThatIsNotUtf8AndWarns) {
   const StringValueObject engine(
       "a\xff"
