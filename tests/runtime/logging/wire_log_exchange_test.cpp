@@ -88,5 +88,46 @@ TEST_F(WireLogExchange, TheStartUpAndEveryEventAppearInTheOrderTheyCrossedTheWir
   EXPECT_EQ(seen, expected);
 }
 
+// The texts an engineer reads first: what the start-up asked the equipment for, in words, and an
+// event report with every value named, each under its prefix; the link's SECS events on their
+// source's category.
+TEST_F(WireLogExchange, TheStartUpsRequestsAndAnEventReadAsWords) {
+  CapturedLog events{{"events"}, log4cxx::Level::getInfo()};
+  gem::GemHostModel model;
+  model.addVID("Temp", 100, 2, 54);
+  model.addVID("State", 101, 2, 20);
+  model.addReport("Report1", 200, {100, 101}, false);
+  model.addCeid("Event1", 300, {200}, false);
+  startOperational(std::move(model));
+  equipment.send(6, 11, true, event1(1));
+  ASSERT_TRUE(equipment.take(6, 12));
+
+  const auto lines = log.waitFor([](const std::vector<LogLine>& all) {
+    return find(all, "RECEIVED: Received:\nEvent ") < all.size();
+  });
+  const auto textAt = [&lines](const std::string& prefix) {
+    const auto at = find(lines, prefix);
+    return at < lines.size() ? lines[at].text : "(no line starting " + prefix + ")";
+  };
+  const std::string define = textAt("SENT: Sent:\nDefine Reports DATAID ");
+  EXPECT_NE(define.find("\n  \"Report1\" RPTID 200\n    \"Temp\" VID 100\n    \"State\" VID 101\n"),
+            std::string::npos)
+      << define;
+  EXPECT_NE(textAt("SENT: Sent:\nLink Event Reports DATAID ").find("\n  \"Event1\" CEID 300\n    \"Report1\" RPTID 200\n"),
+            std::string::npos);
+  EXPECT_EQ(textAt("SENT: Sent:\nEnable Events"), "SENT: Sent:\nEnable Events\n  \"Event1\" CEID 300\n");
+  EXPECT_EQ(textAt("RECEIVED: Received:\nEvent "),
+            "RECEIVED: Received:\nEvent \"Event1\" CEID 300\n"
+            "  Report \"Report1\" RPTID 200\n"
+            "    VID 100 \"Temp\" = <U4 20>\n"
+            "    VID 101 \"State\" = <A 'event-001'>\n");
+
+  const auto eventLines = events.lines();
+  const bool sessionEvent = std::any_of(eventLines.begin(), eventLines.end(), [](const LogLine& line) {
+    return line.category.rfind("events.", 0) == 0 && line.text.rfind("Event: ", 0) == 0;
+  });
+  EXPECT_TRUE(sessionEvent) << "no SECS event reached an \"events.\" category";
+}
+
 }  // namespace
 }  // namespace corvane::runtime::test
