@@ -206,7 +206,9 @@ TEST(Payload, CarriesValueKindQualityAndTime) {
   };
   for (auto& each : cases) {
     const Made made(each.value);
-    const json payload = json::parse(payloadOf(made.object, each.jsonTopic));
+    const std::string text = payloadOf(made.object, each.jsonTopic);
+    EXPECT_TRUE(text.starts_with(R"({"value":)")) << text;  // value, kind, quality, time: as documented
+    const json payload = json::parse(text);
     EXPECT_EQ(payload["value"], each.expected) << payload.dump();
     EXPECT_EQ(payload["kind"], each.kind) << payload.dump();
     EXPECT_EQ(payload["quality"], 0);

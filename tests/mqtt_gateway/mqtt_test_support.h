@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -276,6 +277,7 @@ class MqttClient {
       }
       {
         const std::lock_guard lock(client.mutex_);
+        ++client.counts_[received.topic];
         client.received_.push_back(std::move(received));
       }
       client.changed_.notify_all();
@@ -307,6 +309,17 @@ class MqttClient {
     return changed_.wait_for(lock, timeout, [&] { return condition(received_); });
   }
 
+  // How many messages came on `topic`; and waiting until `count` have.
+  std::uint64_t count(const std::string& topic) {
+    const std::lock_guard lock(mutex_);
+    const auto found = counts_.find(topic);
+    return found == counts_.end() ? 0 : found->second;
+  }
+  bool waitForCount(const std::string& topic, std::uint64_t count, std::chrono::milliseconds timeout = kDeadline) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return counts_[topic] >= count; });
+  }
+
   std::vector<Received> received() {
     const std::lock_guard lock(mutex_);
     return received_;
@@ -330,6 +343,7 @@ class MqttClient {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Received> received_;
+  std::map<std::string, std::uint64_t> counts_;
 };
 
 }  // namespace corvane::mqtt::test

@@ -8,6 +8,8 @@ namespace corvane::mqtt {
 namespace {
 
 using nlohmann::json;
+// Keys stay in the order written: value, kind, quality, time.
+using ordered = nlohmann::ordered_json;
 
 const char* kindName(std::uint8_t code) {
   switch (code) {
@@ -27,13 +29,13 @@ std::string textOf(const Value* value) {
   return copy;
 }
 
-json payloadJson(const ValueObject* object, bool jsonText);
+ordered payloadJson(const ValueObject* object, bool jsonText);
 
 // The value and its kind name.
-std::pair<json, std::string> valueJson(const ValueObject* object, bool jsonText) {
+std::pair<ordered, std::string> valueJson(const ValueObject* object, bool jsonText) {
   Value* value = get_value(object);
   const std::uint8_t code = get_value_type(value);
-  std::pair<json, std::string> result{nullptr, kindName(code)};
+  std::pair<ordered, std::string> result{nullptr, kindName(code)};
   switch (code) {
     case 1: result.first = get_long_value(value); break;
     case 4: result.first = get_boolean_value(value); break;
@@ -41,13 +43,13 @@ std::pair<json, std::string> valueJson(const ValueObject* object, bool jsonText)
     case 3: {
       const std::size_t length = get_binary_length(value);
       std::uint8_t* bytes = get_binary_value(value);
-      result.first = json::array();
+      result.first = ordered::array();
       for (std::size_t i = 0; i < length; ++i) result.first.push_back(bytes[i]);
       free_binary(bytes, length);
       break;
     }
     case 2: {
-      result.first = json::array();
+      result.first = ordered::array();
       const std::size_t length = get_array_length(value);
       for (std::size_t i = 0; i < length; ++i) {
         ValueObject* element = get_array_element(value, i);
@@ -59,7 +61,7 @@ std::pair<json, std::string> valueJson(const ValueObject* object, bool jsonText)
     default: {
       std::string text = textOf(value);
       if (jsonText) {
-        json document = json::parse(text, nullptr, false);
+        ordered document = ordered::parse(text, nullptr, false);
         if (document.is_structured()) {
           result = {std::move(document), "Json"};
           break;
@@ -72,9 +74,9 @@ std::pair<json, std::string> valueJson(const ValueObject* object, bool jsonText)
   return result;
 }
 
-json payloadJson(const ValueObject* object, bool jsonText) {
+ordered payloadJson(const ValueObject* object, bool jsonText) {
   auto [value, kind] = valueJson(object, jsonText);
-  json payload = json::object();
+  ordered payload = ordered::object();
   payload["value"] = std::move(value);
   payload["kind"] = kind;
   payload["quality"] = get_quality(object);
@@ -138,7 +140,7 @@ std::string misfit(CommandKind kind, const json& value) {
 }  // namespace
 
 std::string payloadOf(const ValueObject* value, bool json) {
-  return payloadJson(value, json).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return payloadJson(value, json).dump(-1, ' ', false, ordered::error_handler_t::replace);
 }
 
 std::string isoTime(std::int64_t millis) {
