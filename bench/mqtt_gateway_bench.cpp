@@ -114,17 +114,26 @@ class Fab {
     subscriber_.emplace(broker_.port(), "bench-subscriber",
                         std::vector<std::string>{"fab/bench/+/variables/ceid/#", "fab/bench/+/configuration/connectionstatus"});
     for (int i = 0; i < count; ++i) tools_.push_back(std::make_unique<BenchTool>(i, broker_.url()));
-    for (int i = 0; i < count; ++i) {
-      const std::string status = "fab/bench/" + toolName(i) + "/configuration/connectionstatus";
-      const auto operational = [&] {
-        const auto payloads = subscriber_->on(status);
-        return !payloads.empty() && payloads.back().starts_with(R"({"value":0,)");
-      };
-      if (!tools_[static_cast<std::size_t>(i)]->link(operational)) {
-        failure_ = "a tool's host did not start with its equipment";
-        return;
+    // All at once: a tool linked early must not wait unanswered while the others start.
+    std::atomic<int> unlinked{0};
+    {
+      std::vector<std::jthread> linking;
+      for (int i = 0; i < count; ++i) {
+        linking.emplace_back([this, i, &unlinked] {
+          const std::string status = "fab/bench/" + toolName(i) + "/configuration/connectionstatus";
+          const auto operational = [&] {
+            const auto payloads = subscriber_->on(status);
+            return !payloads.empty() && payloads.back().starts_with(R"({"value":0,)");
+          };
+          try {
+            if (!tools_[static_cast<std::size_t>(i)]->link(operational)) ++unlinked;
+          } catch (const std::exception&) {
+            ++unlinked;
+          }
+        });
       }
     }
+    if (unlinked > 0) failure_ = "a tool's host did not start with its equipment";
   }
 
   const std::string& failure() const { return failure_; }
@@ -199,7 +208,11 @@ void BM_MqttTenGatewaysOneBroker(benchmark::State& state) {
       equipments.emplace_back([&, i] {
         BenchTool& tool = fab.tool(i);
         corvane::test::EventStreamer streamer(tool.equipment(), kDevice);
-        if (streamer.stream(tool.nextEvent, kEventsPerTool, 16, corvane::test::numberedWaferReport)) ++failed;
+        try {
+          if (streamer.stream(tool.nextEvent, kEventsPerTool, 16, corvane::test::numberedWaferReport)) ++failed;
+        } catch (const std::exception&) {  // the host closed the link
+          ++failed;
+        }
         tool.nextEvent += kEventsPerTool;
         if (!fab.waitDelivered(i, target)) ++failed;
       });

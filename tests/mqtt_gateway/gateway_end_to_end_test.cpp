@@ -318,6 +318,20 @@ INSTANTIATE_TEST_SUITE_P(
                        "no topic gemhost/configuration/nosuchsetting"}),
     [](const testing::TestParamInfo<RefusedCommand>& info) { return std::string(info.param.name); });
 
+// A command the broker kept would otherwise be carried out again on every connect of the gateway.
+TEST_F(Gateway, RetainedCommandIsNotCarriedOutWhenTheGatewayConnects) {
+  watch().publish(kBase + "/set/configuration/activet3", R"({"value": 12.0})", true);
+  startOperationalTool();
+  if (HasFatalFailure()) return;
+  const auto status = lastOn(kBase + "/gateway/commandstatus", [](const auto&) { return true; });
+  ASSERT_TRUE(status) << gatewayOutput();
+  EXPECT_EQ(json::parse(*status)["status"], "refused") << *status;
+  EXPECT_NE(status->find("retained"), std::string::npos) << *status;
+  const auto t3 = lastOn(kBase + "/configuration/activet3", [](const auto&) { return true; });
+  ASSERT_TRUE(t3);
+  EXPECT_FALSE(valueIs(*t3, 12.0)) << *t3;
+}
+
 TEST_F(Gateway, WritesASettingAndAnswersTheModel) {
   startOperationalTool();
   if (HasFatalFailure()) return;

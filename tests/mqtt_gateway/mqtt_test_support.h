@@ -297,8 +297,8 @@ class MqttClient {
 
   bool connected() const { return connected_; }
 
-  void publish(const std::string& topic, const std::string& payload) {
-    mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, false);
+  void publish(const std::string& topic, const std::string& payload, bool retained = false) {
+    mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retained);
   }
 
   // Waits until `condition` holds over what was received (under the client's lock: the condition

@@ -67,7 +67,6 @@ void BrokerLink::run(std::stop_token stop) {
     buffer_.resendUnacknowledged();
     if (stop.stop_requested()) break;
     if (served) delay = settings_.reconnectMin;
-    logLine("reconnecting to the broker in " + std::to_string(delay.count()) + " ms");
     pause(delay, stop);
     delay = std::min(delay * 2, settings_.reconnectMax);
   }
@@ -77,7 +76,7 @@ bool BrokerLink::connectOnce(Session& session, std::stop_token stop) {
   session.client.reset(mosquitto_new(clientId_.c_str(), true, this));
   mosquitto* client = session.client.get();
   if (!client) {
-    logLine("cannot create a broker client: " + failureText(MOSQ_ERR_ERRNO));
+    reportFailure("cannot create a broker client: " + failureText(MOSQ_ERR_ERRNO));
     return false;
   }
   mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -103,7 +102,7 @@ bool BrokerLink::connectOnce(Session& session, std::stop_token stop) {
                              settings_.keyFile.empty() ? nullptr : settings_.keyFile.c_str(), nullptr);
     }
     if (rc != MOSQ_ERR_SUCCESS) {
-      logLine("the TLS settings are refused: " + failureText(rc));
+      reportFailure("the TLS settings are refused: " + failureText(rc));
       return false;
     }
   }
@@ -111,7 +110,7 @@ bool BrokerLink::connectOnce(Session& session, std::stop_token stop) {
   const int rc = mosquitto_connect(client, address_.host.c_str(), address_.port,
                                    static_cast<int>(settings_.keepAlive.count()));
   if (rc != MOSQ_ERR_SUCCESS) {
-    logLine("cannot reach the broker at " + where + ": " + failureText(rc));
+    reportFailure("cannot reach the broker at " + where + ": " + failureText(rc));
     return false;
   }
   const auto deadline = Clock::now() + settings_.keepAlive;
@@ -119,11 +118,12 @@ bool BrokerLink::connectOnce(Session& session, std::stop_token stop) {
     if (mosquitto_loop(client, 50, 1) != MOSQ_ERR_SUCCESS) break;
   }
   if (session.refusal != 0) {
-    logLine("the broker at " + where + " did not accept the connection: " +
+    reportFailure("the broker at " + where + " did not accept the connection: " +
             (session.refusal < 0 ? std::string("no answer") : std::string(mosquitto_connack_string(session.refusal))));
     return false;
   }
   logLine("connected to the broker at " + where + " as " + clientId_);
+  lastFailure_.clear();
   return true;
 }
 
@@ -193,6 +193,14 @@ void BrokerLink::finish(Session& session) {
   logLine("disconnected from the broker");
 }
 
+void BrokerLink::reportFailure(const std::string& text) {
+  // A broker that stays away would otherwise fill the log with one line per attempt.
+  if (text == lastFailure_) return;
+  lastFailure_ = text;
+  logLine(text + "; trying again every " + std::to_string(settings_.reconnectMin.count()) + " to " +
+          std::to_string(settings_.reconnectMax.count()) + " ms");
+}
+
 void BrokerLink::pause(std::chrono::milliseconds delay, std::stop_token stop) {
   std::unique_lock lock(pauseMutex_);
   pauseWake_.wait_for(lock, stop, delay, [] { return false; });
@@ -227,7 +235,7 @@ void BrokerLink::onMessage(mosquitto*, void* self, const mosquitto_message* mess
   if (message->payload && message->payloadlen > 0) {
     payload.assign(static_cast<const char*>(message->payload), static_cast<std::size_t>(message->payloadlen));
   }
-  link.onCommand_(message->topic, std::move(payload));
+  link.onCommand_(message->topic, std::move(payload), message->retain);
 }
 
 }  // namespace corvane::mqtt

@@ -37,7 +37,8 @@ struct LinkTopics {
 
 class BrokerLink {
  public:
-  using CommandHandler = std::function<void(std::string topic, std::string payload)>;
+  // `retained`: the broker kept the message and hands it to every new subscriber.
+  using CommandHandler = std::function<void(std::string topic, std::string payload, bool retained)>;
 
   BrokerLink(BrokerAddress address, GatewaySettings settings, std::string clientId, LinkTopics topics,
              OutgoingBuffer& buffer, CommandHandler onCommand);
@@ -57,6 +58,7 @@ class BrokerLink {
   void pump(Session& session);
   void finish(Session& session);
   void pause(std::chrono::milliseconds delay, std::stop_token stop);
+  void reportFailure(const std::string& text);
 
   static void onConnect(mosquitto* client, void* self, int code);
   static void onDisconnect(mosquitto* client, void* self, int code);
@@ -70,8 +72,9 @@ class BrokerLink {
   OutgoingBuffer& buffer_;
   const CommandHandler onCommand_;
   Session* session_ = nullptr;  // the one being served; touched on the link thread only
+  std::string lastFailure_;     // the failure last logged, until a connection succeeds
   std::mutex pauseMutex_;
-  std::condition_variable_any pauseWake_;
+  std::condition_variable_any pauseWake_;  // woken only by the stop
   std::jthread thread_;
 };
 

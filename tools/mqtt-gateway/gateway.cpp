@@ -64,8 +64,8 @@ std::string Gateway::start() {
                         topics_.droppedTopic(),
                         {topics_.commandFilter(), topics_.modelSetTopic(), topics_.modelGetTopic()}};
   link_ = std::make_unique<BrokerLink>(options_.broker, settings_, std::move(clientId), std::move(linkTopics), buffer_,
-                                       [this](std::string topic, std::string payload) {
-                                         queueCommand(std::move(topic), std::move(payload));
+                                       [this](std::string topic, std::string payload, bool retained) {
+                                         queueCommand(std::move(topic), std::move(payload), retained);
                                        });
   if (const TResult result = wrapper_start_main(library_, "GEMHost"); result != 0) {
     return "the GEMHost project did not start (code " + std::to_string(result) + ")";
@@ -92,7 +92,12 @@ void Gateway::mirror(const char* topic, const ValueObject* value) {
                 retentionOf(topic) == Retention::Retained});
 }
 
-void Gateway::queueCommand(std::string topic, std::string payload) {
+void Gateway::queueCommand(std::string topic, std::string payload, bool retained) {
+  // A retained command would be carried out again on every reconnect of every gateway.
+  if (retained) {
+    reportCommand(topic, -1, "a retained command is not carried out: publish commands without the retain flag");
+    return;
+  }
   {
     const std::lock_guard lock(commandsMutex_);
     if (commands_.size() < kMaxPendingCommands) {

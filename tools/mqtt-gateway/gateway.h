@@ -43,7 +43,7 @@ class Gateway {
   static void onLibraryValue(const char* topic, ValueObject* value);
   void mirror(const char* topic, const ValueObject* value);
 
-  void queueCommand(std::string topic, std::string payload);
+  void queueCommand(std::string topic, std::string payload, bool retained);
   void runCommands(std::stop_token stop);
   void execute(const PendingCommand& command);
   void write(const std::string& brokerTopic, const std::string& libraryTopic, const std::string& payload);
