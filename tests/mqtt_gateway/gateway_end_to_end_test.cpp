@@ -47,6 +47,15 @@ std::vector<long long> wafersOf(const std::vector<std::string>& payloads) {
 
 // The tool's settings as the library reads them: the equipment's port, a short retry, and the
 // model file when one is given.
+// The wafer of the last event received, -1 before one; cheap, since it runs under the client's lock
+// on every message.
+long long lastEvent(const std::vector<Received>& all) {
+  for (auto each = all.rbegin(); each != all.rend(); ++each) {
+    if (each->topic == kEventTopic) return waferOf(each->payload);
+  }
+  return -1;
+}
+
 std::string settingsXml(std::uint16_t port, const std::string& modelFile = "") {
   return R"(<?xml version="1.0" encoding="UTF-8"?>
 <java version="1.4.0" class="java.beans.XMLDecoder">
@@ -182,7 +191,7 @@ TEST_F(Gateway, EventsReachTheSubscriberWithTheirValuesOnceAndInOrder) {
   EventStreamer streamer(*equipment_, kDevice);
   const auto failure = streamer.stream(1, kEvents, 8, numberedWaferReport);
   ASSERT_FALSE(failure) << *failure;
-  watch().waitFor([&](const auto& all) { return wafersOf(MqttClient::payloadsOn(all, kEventTopic)).size() >= kEvents; });
+  watch().waitFor([&](const auto& all) { return lastEvent(all) == kEvents; });
   std::vector<long long> expected(kEvents);
   std::iota(expected.begin(), expected.end(), 1);
   EXPECT_EQ(wafersOf(watch().on(kEventTopic)), expected);
@@ -216,15 +225,11 @@ TEST_F(Gateway, BrokerRestartedMidFlowLosesNoEvent) {
   EventStreamer streamer(*equipment_, kDevice);
   // The broker goes away after the first third and comes back once the equipment sent them all.
   ASSERT_FALSE(streamer.stream(1, kEvents / 3, 8, numberedWaferReport));
-  ASSERT_TRUE(
-      watch().waitFor([&](const auto& all) { return !wafersOf(MqttClient::payloadsOn(all, kEventTopic)).empty(); }));
+  ASSERT_TRUE(watch().waitFor([&](const auto& all) { return lastEvent(all) >= 1; }));
   broker_.stop();
   ASSERT_FALSE(streamer.stream(kEvents / 3 + 1, kEvents - kEvents / 3, 8, numberedWaferReport));
   ASSERT_TRUE(broker_.restart());
-  watch().waitFor([&](const auto& all) {
-    const auto wafers = wafersOf(MqttClient::payloadsOn(all, kEventTopic));
-    return !wafers.empty() && wafers.back() == kEvents;
-  });
+  watch().waitFor([&](const auto& all) { return lastEvent(all) == kEvents; });
   // QoS 1 may repeat a message whose acknowledgement the restart cut off, never lose or reorder one.
   const auto wafers = wafersOf(watch().on(kEventTopic));
   std::vector<long long> firstSeen;

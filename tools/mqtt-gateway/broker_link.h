@@ -10,7 +10,6 @@
 // thread: it must not block.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>

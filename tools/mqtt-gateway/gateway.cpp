@@ -87,7 +87,13 @@ void Gateway::onLibraryValue(const char* topic, ValueObject* value) {
 
 void Gateway::mirror(const char* topic, const ValueObject* value) {
   auto brokerTopic = topics_.brokerTopicOf(topic);
-  if (!brokerTopic) return;
+  if (!brokerTopic) {
+    const std::lock_guard lock(unmirroredMutex_);
+    if (unmirrored_.insert(topic).second) {
+      logLine(std::string("the library topic ") + topic + " cannot be an MQTT topic (\"+\", \"#\" or NUL in it) and is not mirrored");
+    }
+    return;
+  }
   buffer_.push({std::move(*brokerTopic), payloadOf(value, carriesJson(topic)),
                 retentionOf(topic) == Retention::Retained});
 }

@@ -4,12 +4,14 @@
 // command thread of their own, in the order they came, so a slow model replacement never stalls
 // the broker link; each ends with one status message. The library allows one instance per
 // process, and its callbacks carry no user data, so there is at most one Gateway per process.
+// Library topics outside the project ("gemhost/") are not mirrored.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -56,6 +58,8 @@ class Gateway {
   const TopicMap topics_;
   OutgoingBuffer buffer_;
   CorvaneWrapper* library_ = nullptr;
+  std::mutex unmirroredMutex_;
+  std::set<std::string> unmirrored_;  // library topics without an MQTT name, each logged once
 
   std::mutex commandsMutex_;
   std::condition_variable_any commandsAdded_;
