@@ -9,6 +9,7 @@ corvane_packages=(
   tshark
   locales  # the decimal-comma locale the number-text tests run under
   python3 python3-dateutil python3-serial  # the third-party GEM equipment the tests start
+  libmosquitto-dev mosquitto  # the MQTT gateway, and the broker its tests start
 )
 
 corvane_sudo=()
