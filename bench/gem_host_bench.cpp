@@ -4,10 +4,16 @@
 // process on the benchmark's thread, or it is the third-party equipment; BM_RawS6F11Window in
 // hsms_bench.cpp streams the same events to a raw answerer, the loopback limit.
 #include <benchmark/benchmark.h>
+#include <log4cxx/logmanager.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +21,7 @@
 
 #include "bench/bench_equipment.h"
 #include "engine/dataflow/simulation_manager.h"
+#include "engine/embedding/log_configuration.h"
 #include "engine/runtime/corvane_gem_controller.h"
 #include "tests/secs/hsms/hsms_test_support.h"
 #include "tests/support/third_party_equipment.h"
@@ -65,7 +72,8 @@ std::int64_t lastWaferSeq(const runtime::CorvaneGEMController& tool) {
                                                                                 : -1;
 }
 
-void BM_GemS6F11Decoded(benchmark::State& state) {
+// The equipment streams S6F11 with up to `window` unanswered until the run ends.
+void streamDecoded(benchmark::State& state, std::int64_t window) {
   RawServer server;
   WaferHost host(server.port(), kDevice);
   auto equipment = server.accept();
@@ -74,7 +82,7 @@ void BM_GemS6F11Decoded(benchmark::State& state) {
     state.SkipWithError("the host did not reach OPERATIONAL");
     return;
   }
-  streamEvents(state, *equipment, kDevice, state.range(0), waferReport);
+  streamEvents(state, *equipment, kDevice, window, waferReport);
   // The answer goes out before the values are published, so the last event may still be on
   // its way into the model.
   const auto last = static_cast<std::int64_t>(state.iterations());
@@ -87,7 +95,44 @@ void BM_GemS6F11Decoded(benchmark::State& state) {
     std::this_thread::yield();
   }
 }
+void BM_GemS6F11Decoded(benchmark::State& state) { streamDecoded(state, state.range(0)); }
 BENCHMARK(BM_GemS6F11Decoded)->Arg(1)->Arg(8)->UseRealTime();
+
+// The text log's three set-ups side by side, one event outstanding: 0 no log at all, 1 the
+// configuration the library carries (every category at DEBUG to a rolling log.txt), 2 the
+// production configuration of the README (the "info." categories at WARN, the wire log kept).
+// log.txt goes to a scratch directory; the benchmark leaves log4cxx without appenders again.
+void BM_GemS6F11WithLogging(benchmark::State& state) {
+  static const std::filesystem::path scratch = [] {
+    auto dir = std::filesystem::temp_directory_path() / ("corvane-logging-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+  }();
+  const auto text = [&]() -> std::string {
+    switch (state.range(0)) {
+      case 1:
+        return embedding::withLogFileLimits(std::string(*embedding::builtinResource("log4j.properties")), {});
+      case 2: {
+        std::ifstream file(std::string(CORVANE_SOURCE_DIR) + "/resources/log4j-production.properties");
+        return embedding::withLogFileLimits(std::string(std::istreambuf_iterator<char>(file), {}), {});
+      }
+      default:
+        return "log4j.rootLogger=OFF\n";
+    }
+  }();
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(scratch);
+  embedding::configureLogging(text, std::cerr);
+  streamDecoded(state, 1);
+  log4cxx::LogManager::resetConfiguration();
+  std::filesystem::current_path(previous);
+  // Every file of the set, rolled ones too.
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch)) bytes += entry.file_size();
+  state.counters["log_bytes/event"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+  for (const auto& entry : std::filesystem::directory_iterator(scratch)) std::filesystem::remove(entry.path());
+}
+BENCHMARK(BM_GemS6F11WithLogging)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
 
 // The number after `key` in the equipment's "emit done ... acked=2000 ..." line, 0 without one.
 std::int64_t countOf(const std::string& line, const std::string& key) {
