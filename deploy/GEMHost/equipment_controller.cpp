@@ -8,13 +8,13 @@
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>
 
-#include "engine/broker/bridge/native_wrapper.h"
+#include "engine/bridge/native_wrapper.h"
 #include "engine/dataflow/data_source_container.h"
 #include "engine/dataflow/simulation_manager.h"
 #include "engine/embedding/engine_properties.h"
-#include "engine/runtime/configuration/engine_property_files.h"
-#include "engine/runtime/configuration/local_gem_host_config.h"
-#include "engine/runtime/configuration/persistent_config.h"
+#include "engine/configuration/engine_property_files.h"
+#include "engine/configuration/local_gem_host_config.h"
+#include "engine/configuration/persistent_config.h"
 #include "engine/secs/stoppable_thread.h"
 
 namespace corvane::deploy::GEMHost {

@@ -23,7 +23,7 @@
 
 #include "engine/dataflow/data_source_container.h"
 #include "engine/runtime/bean_description.h"
-#include "engine/runtime/configuration/checked_settings.h"
+#include "engine/runtime/checked_settings.h"
 #include "engine/runtime/host_command_check.h"
 #include "engine/runtime/publish_bean.h"
 #include "engine/runtime/secs_defined_message.h"

@@ -19,7 +19,7 @@
 #include "engine/dataflow/value_object_interface.h"
 #include "engine/embedding/runtime.h"
 #include "engine/gem/gem_model_json.h"
-#include "engine/runtime/configuration/xml_property.h"
+#include "engine/configuration/xml_property.h"
 #include "engine/secs/hsms/hsms_exceptions.h"
 #include "engine/secs/json_encode_decode.h"
 #include "engine/secs/secs_exception.h"

@@ -22,7 +22,7 @@
 #include "engine/dataflow/data_source_container.h"
 #include "engine/dataflow/simulation_manager.h"
 #include "engine/embedding/engine_properties.h"
-#include "engine/runtime/configuration/persistent_config.h"
+#include "engine/configuration/persistent_config.h"
 #include "engine/secs/json_encode_decode.h"
 #include "engine/secs/transaction_settings.h"
 #include "tests/runtime/test_tool.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "engine/broker/bridge/native_wrapper.h"
+#include "engine/bridge/native_wrapper.h"
 #include "engine/broker/topic_broker.h"
 #include "engine/common/topic_text.h"
 #include "engine/dataflow/string_value_object.h"

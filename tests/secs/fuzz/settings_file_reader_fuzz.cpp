@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/runtime/configuration/xml_property_format.h"
+#include "engine/configuration/xml_property_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvane::runtime;
