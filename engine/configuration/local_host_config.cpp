@@ -6,7 +6,7 @@ namespace corvane::runtime {
 namespace {
 
 using Self = LocalHostConfig;
-using V = CorvaneVoyeur;
+using V = EquipmentLinkController;
 
 }  // namespace
 

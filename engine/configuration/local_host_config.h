@@ -1,11 +1,11 @@
 // LocalHostConfig is the configuration object of a tool that connects to its equipment: on top
 // of LocalEquipmentConfig it offers the active link's settings (equipment host, port and
-// time-outs), each checked, applied to the tool's CorvaneVoyeur (which creates or replaces the
+// time-outs), each checked, applied to the tool's EquipmentLinkController (which creates or replaces the
 // equipment link as its setters say) and then saved. Shared and threaded as LocalEquipmentConfig.
 #pragma once
 
 #include "engine/configuration/local_equipment_config.h"
-#include "engine/runtime/corvane_voyeur.h"
+#include "engine/runtime/equipment_link_controller.h"
 
 namespace corvane::runtime {
 

@@ -133,7 +133,7 @@ Setting<Controller> text(std::string_view key, std::optional<std::string> (Contr
 }
 
 using C = CorvaneController;
-using V = CorvaneVoyeur;
+using V = EquipmentLinkController;
 
 const std::vector<Setting<C>>& controllerSettings() {
   static const std::vector<Setting<C>> settings = {
@@ -264,7 +264,7 @@ void PersistentConfig::storeCurrentValues(CorvaneController& controller) {
   }
   XMLPropertyEntries entries;
   collect(controllerSettings(), controller, entries);
-  if (const auto* voyeur = dynamic_cast<const CorvaneVoyeur*>(&controller)) collect(voyeurSettings(), *voyeur, entries);
+  if (const auto* voyeur = dynamic_cast<const EquipmentLinkController*>(&controller)) collect(voyeurSettings(), *voyeur, entries);
   if (dynamic_cast<const CorvaneGEMController*>(&controller)) entries.push_back({"modelFile", getModelFile()});
   table->setProperties(entries);
 }
@@ -273,7 +273,7 @@ void PersistentConfig::restorePersistedValues(CorvaneController& controller) {
   const auto table = getTable();
   if (!table) return;
   applySaved(controllerSettings(), *table, controller);
-  if (auto* voyeur = dynamic_cast<CorvaneVoyeur*>(&controller)) applySaved(voyeurSettings(), *table, *voyeur);
+  if (auto* voyeur = dynamic_cast<EquipmentLinkController*>(&controller)) applySaved(voyeurSettings(), *table, *voyeur);
   auto* gem = dynamic_cast<CorvaneGEMController*>(&controller);
   const auto modelFile = table->getProperty("modelFile");
   const std::string name = modelFile ? trim(textOf(*modelFile)) : std::string();

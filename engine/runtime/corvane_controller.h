@@ -1,7 +1,7 @@
 // CorvaneController runs one deployed tool: the registry entry and container named after it,
 // the life cycle of its message beans, the connection settings of its links (one LinkSettings
 // value) and its passive link, and the dispatch of every message its links receive, which its
-// MessageDispatcher carries out over the BeanTable built from the bean lists. CorvaneVoyeur adds
+// MessageDispatcher carries out over the BeanTable built from the bean lists. EquipmentLinkController adds
 // the link to the equipment and pass-through.
 //
 // Controllers are shared (std::shared_ptr) by the registry, the links' handler adapter (weakly)

@@ -136,7 +136,7 @@ void CorvaneGEMController::setControllerName(const std::string& name) {
       LOG4CXX_ERROR(gemLog(), "The host ID bean did not follow the name \"" << name << "\": " << error.what());
     }
   }
-  CorvaneVoyeur::setControllerName(name);
+  EquipmentLinkController::setControllerName(name);
 }
 
 // ---- connection events ----
@@ -211,7 +211,7 @@ void CorvaneGEMController::wakeConnectionThread() {
 bool CorvaneGEMController::dispatchUnmatched(const secs::SecsMsgPtr& message, int port) {
   // With both links the voyeur relays the message to the upstream host, which answers it.
   const bool relayed = passiveLink() && activeLink();
-  const bool handled = CorvaneVoyeur::dispatchUnmatched(message, port);
+  const bool handled = EquipmentLinkController::dispatchUnmatched(message, port);
   if (port != ACTIVE_PORT || relayed || isPassThroughMode() || !needsAcknowledgement(*message)) return handled;
   try {
     const auto session = message->getSession();
@@ -249,7 +249,7 @@ void CorvaneGEMController::setStartupSettings(GemStartupSettings settings) {
 }
 
 CorvaneController::BeanList CorvaneGEMController::getAllMessages() {
-  auto beans = CorvaneVoyeur::getAllMessages();
+  auto beans = EquipmentLinkController::getAllMessages();
   for (const auto& own : {hostBeans_.list(), reportBeans_.list()}) beans.insert(beans.end(), own.begin(), own.end());
   if (grantsListed_.load()) beans.insert(beans.end(), multiBlockGrants_.begin(), multiBlockGrants_.end());
   return beans;
@@ -275,7 +275,7 @@ MessageBeanPtr CorvaneGEMController::makeEventDescriber() {
 }
 
 CorvaneController::BeanList CorvaneGEMController::getAutoResponseMessages() {
-  auto beans = CorvaneVoyeur::getAutoResponseMessages();
+  auto beans = EquipmentLinkController::getAutoResponseMessages();
   for (const auto& own : {hostBeans_.autoResponses(), reportBeans_.autoResponses()}) {
     beans.insert(beans.end(), own.begin(), own.end());
   }
@@ -293,6 +293,13 @@ void CorvaneGEMController::connect() {
 void CorvaneGEMController::connectionLoop(std::stop_token token) {
   while (isRunning() && !token.stop_requested()) {
     try {
+      // Taken before this round's work: a model installed while the round runs asks for a start-up
+      // that the wait below must not miss.
+      std::uint64_t generation = 0;
+      {
+        const std::lock_guard lock(configurationMutex_);
+        generation = configurationGeneration_;
+      }
       bool wasOperational = true;
       const bool ranGem = getGemCompliant() && !simulating_.load() && !configurationInProgress_.load();
       if (ranGem) {
@@ -316,7 +323,6 @@ void CorvaneGEMController::connectionLoop(std::stop_token token) {
       }
       // An operational link that was lost configures again at once.
       if (reconfigureAtOnce_.exchange(false) || (ranGem && wasOperational && !initializationFlag_.load())) continue;
-      const auto generation = configurationGeneration_;
       configurationNeeded_.wait_for(lock, token, period, [&] { return configurationGeneration_ != generation; });
     } catch (const std::exception& error) {
       LOG4CXX_ERROR(gemLog(), "Connection thread error: " << error.what());
@@ -348,7 +354,7 @@ void CorvaneGEMController::configureLocked(std::stop_token token) {
 
 void CorvaneGEMController::init() {
   grantsListed_.store(grantsMultiBlockInquiries());
-  CorvaneVoyeur::init();
+  EquipmentLinkController::init();
   keepAlive_.choosePeriodicBean();
   followConnectionEvents(true);
   if (embedding::singleModelController()) return;
@@ -360,7 +366,7 @@ void CorvaneGEMController::init() {
 void CorvaneGEMController::start() {
   if (isRunning()) return;
   modelKeeper_.startHostIDBean();
-  CorvaneVoyeur::start();
+  EquipmentLinkController::start();
   connect();
 }
 
@@ -370,7 +376,7 @@ void CorvaneGEMController::stop() {
   connectionThread_.requestStop();
   initializationFlag_.store(true);
   modelKeeper_.stopHostIDBean();
-  CorvaneVoyeur::stop();
+  EquipmentLinkController::stop();
   connectionThread_.stop();
 }
 
@@ -380,7 +386,7 @@ void CorvaneGEMController::destroy() {
   stop();
   modelKeeper_.destroyHostIDBean();
   listeners_.stop();
-  CorvaneVoyeur::destroy();
+  EquipmentLinkController::destroy();
 }
 
 }  // namespace corvane::runtime

@@ -1,5 +1,5 @@
 // CorvaneGEMController is the runtime controller of a GEM host project: on top of the equipment
-// link of CorvaneVoyeur it holds the tool's GEM host model and the host ID bean that exposes
+// link of EquipmentLinkController it holds the tool's GEM host model and the host ID bean that exposes
 // every model item as a data source, brings its own host beans (the start-up's, and the
 // decoders of the equipment's reports with their acknowledgements), tells its listeners about
 // connection states, model replacements and every received event, report, variable, alarm and
@@ -32,7 +32,7 @@
 
 #include "engine/embedding/model_controller.h"
 #include "engine/gem/gem_host_model_holder.h"
-#include "engine/runtime/corvane_voyeur.h"
+#include "engine/runtime/equipment_link_controller.h"
 #include "engine/runtime/gem_host_beans.h"
 #include "engine/runtime/gem_keep_alive.h"
 #include "engine/runtime/gem_listeners.h"
@@ -46,7 +46,7 @@
 
 namespace corvane::runtime {
 
-class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelController {
+class CorvaneGEMController : public EquipmentLinkController, public embedding::ModelController {
  public:
   CorvaneGEMController();
   ~CorvaneGEMController() override;
@@ -95,7 +95,7 @@ class CorvaneGEMController : public CorvaneVoyeur, public embedding::ModelContro
   void setControllerName(const std::string& name) override;
 
   // ---- start-up ----
-  using CorvaneVoyeur::connect;
+  using EquipmentLinkController::connect;
   // Clears the operational flag, reports DISCONNECTED "Start Up" and (re)starts the connection
   // thread.
   void connect();

@@ -5,7 +5,7 @@
 
 #include <log4cxx/logger.h>
 
-#include "engine/runtime/corvane_voyeur.h"
+#include "engine/runtime/equipment_link_controller.h"
 
 namespace corvane::runtime {
 

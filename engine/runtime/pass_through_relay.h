@@ -13,11 +13,11 @@
 
 namespace corvane::runtime {
 
-class CorvaneVoyeur;
+class EquipmentLinkController;
 
 class PassThroughRelay {
  public:
-  explicit PassThroughRelay(CorvaneVoyeur& voyeur) : voyeur_(voyeur) {}
+  explicit PassThroughRelay(EquipmentLinkController& voyeur) : voyeur_(voyeur) {}
   PassThroughRelay(const PassThroughRelay&) = delete;
   PassThroughRelay& operator=(const PassThroughRelay&) = delete;
 
@@ -37,7 +37,7 @@ class PassThroughRelay {
   void relay(const secs::SecsMsgPtr& message, int toPort);
   std::shared_ptr<secs::hsms::HsmsSession> sessionOf(int port) const;
 
-  CorvaneVoyeur& voyeur_;
+  EquipmentLinkController& voyeur_;
   RelayBook sentToActive_{std::chrono::seconds(45)};
   RelayBook sentToPassive_{std::chrono::seconds(45)};
 };

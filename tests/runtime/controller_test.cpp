@@ -116,7 +116,7 @@ TEST_F(LinkedTool, ABeanSendsWaitsAndFindsItsReplyDecoded) {
 }
 
 TEST(ControllerText, NamesTheToolItsSettingsAndItsLinks) {
-  const auto tool = std::make_shared<CorvaneVoyeur>();
+  const auto tool = std::make_shared<EquipmentLinkController>();
   EXPECT_EQ(tool->toString(), "CorvaneVoyeur: \"\" Port 0 Device ID -1 Host (null) Not Connected.\n");
   EXPECT_EQ(CorvaneController::getWrapperDescription(nullptr), "Wrapper not initialized.");
   EXPECT_FALSE(tool->getAutoConnect());
@@ -463,7 +463,7 @@ TEST(BeanRegistry, TheBaseAsksTheProjectClassOfItsPackageForItsBeans) {
     project->add(areYouThere());
     return project;
   });
-  const auto tool = std::make_shared<CorvaneVoyeur>();
+  const auto tool = std::make_shared<EquipmentLinkController>();
   tool->setClassPackage("demo");
   ASSERT_EQ(tool->getAllMessages().size(), 1u);
   EXPECT_EQ(tool->getAllMessages().front()->getName(), "AreYouThere");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/runtime/class_registry.h"
-#include "engine/runtime/corvane_voyeur.h"
+#include "engine/runtime/equipment_link_controller.h"
 #include "engine/runtime/message_notifier.h"
 #include "engine/secs/secs_format.h"
 #include "tests/runtime/scripted_equipment.h"
@@ -91,7 +91,7 @@ class StatusRecorder : public MessageNotifier {
 };
 
 // A deployed tool whose beans the test lists.
-class TestTool : public CorvaneVoyeur {
+class TestTool : public EquipmentLinkController {
  public:
   BeanList getAllMessages() override { return beans; }
   BeanList getAutoResponseMessages() override { return autoResponses; }

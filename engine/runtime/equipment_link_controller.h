@@ -1,4 +1,4 @@
-// CorvaneVoyeur is the controller with the active link on which the engine connects to the
+// EquipmentLinkController is the controller with the active link on which the engine connects to the
 // equipment, and with pass-through, in which an upstream host on the passive link is relayed to
 // the equipment and back. Its active settings (host, port, time-outs) are part of the
 // controller's LinkSettings; each setter creates or replaces the active link as the settings
@@ -16,10 +16,10 @@
 
 namespace corvane::runtime {
 
-class CorvaneVoyeur : public CorvaneController {
+class EquipmentLinkController : public CorvaneController {
  public:
-  CorvaneVoyeur();
-  ~CorvaneVoyeur() override;
+  EquipmentLinkController();
+  ~EquipmentLinkController() override;
 
   // Also follows the equipment link's connection errors, for pass-through reconnects.
   void start() override;

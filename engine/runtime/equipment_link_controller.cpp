@@ -1,4 +1,4 @@
-#include "engine/runtime/corvane_voyeur.h"
+#include "engine/runtime/equipment_link_controller.h"
 
 #include <iostream>
 
@@ -27,31 +27,31 @@ log4cxx::LoggerPtr voyeurLog() {
 }  // namespace
 
 // Hands the bus's PORT_ERROR events to the voyeur, which it refers to weakly.
-class CorvaneVoyeur::PortErrors final : public secs::SecsEventListener {
+class EquipmentLinkController::PortErrors final : public secs::SecsEventListener {
  public:
-  explicit PortErrors(std::weak_ptr<CorvaneVoyeur> voyeur) : voyeur_(std::move(voyeur)) {}
+  explicit PortErrors(std::weak_ptr<EquipmentLinkController> voyeur) : voyeur_(std::move(voyeur)) {}
   void secsEvent(const secs::SecsEvent& event) override {
     if (const auto voyeur = voyeur_.lock()) voyeur->portError(event);
   }
 
  private:
-  std::weak_ptr<CorvaneVoyeur> voyeur_;
+  std::weak_ptr<EquipmentLinkController> voyeur_;
 };
 
-CorvaneVoyeur::CorvaneVoyeur() = default;
+EquipmentLinkController::EquipmentLinkController() = default;
 
-CorvaneVoyeur::~CorvaneVoyeur() { reconnectThread_.stop(); }
+EquipmentLinkController::~EquipmentLinkController() { reconnectThread_.stop(); }
 
-void CorvaneVoyeur::start() {
+void EquipmentLinkController::start() {
   if (!isRunning()) {
     portErrors_ = std::make_shared<PortErrors>(
-        std::static_pointer_cast<CorvaneVoyeur>(shared_from_this()));
+        std::static_pointer_cast<EquipmentLinkController>(shared_from_this()));
     secs::SecsEventHandler::defaultAddListenerForId(portErrors_, secs::SecsEvent::PORT_ERROR);
   }
   CorvaneController::start();
 }
 
-void CorvaneVoyeur::stop() {
+void EquipmentLinkController::stop() {
   if (portErrors_) {
     secs::SecsEventHandler::defaultRemoveListenerForId(portErrors_.get());
     portErrors_.reset();
@@ -60,7 +60,7 @@ void CorvaneVoyeur::stop() {
   CorvaneController::stop();
 }
 
-void CorvaneVoyeur::portError(const secs::SecsEvent& event) {
+void EquipmentLinkController::portError(const secs::SecsEvent& event) {
   const auto active = activeLink();
   if (getPort() <= 0 || !active || event.source != active.get()) return;
   if (const auto passive = passiveLink()) passive->disconnect();
@@ -68,7 +68,7 @@ void CorvaneVoyeur::portError(const secs::SecsEvent& event) {
   reconnectThread_.start("Reconnect Thread", [this](std::stop_token token) { reconnectLoop(token); });
 }
 
-void CorvaneVoyeur::reconnectLoop(std::stop_token token) {
+void EquipmentLinkController::reconnectLoop(std::stop_token token) {
   while (!token.stop_requested()) {
     try {
       connect(true);
@@ -99,12 +99,12 @@ void CorvaneVoyeur::reconnectLoop(std::stop_token token) {
   }
 }
 
-CorvaneController::Link CorvaneVoyeur::activeLink() const {
+CorvaneController::Link EquipmentLinkController::activeLink() const {
   const std::lock_guard lock(linksMutex_);
   return activeLink_;
 }
 
-void CorvaneVoyeur::connect(bool sendingMessage) {
+void EquipmentLinkController::connect(bool sendingMessage) {
   bool dropped = false;
   {
     const std::lock_guard lock(connectMutex_);
@@ -114,7 +114,7 @@ void CorvaneVoyeur::connect(bool sendingMessage) {
   if (dropped) activeLinkDropped();
 }
 
-void CorvaneVoyeur::connectLocked(bool sendingMessage, bool& droppedLink) {
+void EquipmentLinkController::connectLocked(bool sendingMessage, bool& droppedLink) {
   CorvaneController::connect(sendingMessage);
   const LinkSettings s = linkSettings();
   if (!s.activeToolTarget.empty()) {
@@ -167,7 +167,7 @@ void CorvaneVoyeur::connectLocked(bool sendingMessage, bool& droppedLink) {
   createActiveLink(s);
 }
 
-void CorvaneVoyeur::createActiveLink(const LinkSettings& s) {
+void EquipmentLinkController::createActiveLink(const LinkSettings& s) {
   if (const auto named = embedding::EngineProperties::global().get("corvane.activewrapperclass")) {
     LOG4CXX_ERROR(voyeurLog(), "Link class \"" << *named << "\" cannot be created; no active link");
     return;
@@ -196,27 +196,27 @@ void CorvaneVoyeur::createActiveLink(const LinkSettings& s) {
   link->connect();
 }
 
-void CorvaneVoyeur::disconnect() {
+void EquipmentLinkController::disconnect() {
   disconnectActive();
   disconnectPassive();
 }
 
-void CorvaneVoyeur::disconnectActive() {
+void EquipmentLinkController::disconnectActive() {
   const std::lock_guard lock(connectMutex_);
   destroyLink(exchangeActive(nullptr), "active");
 }
 
-CorvaneController::Link CorvaneVoyeur::exchangeActive(Link link) {
+CorvaneController::Link EquipmentLinkController::exchangeActive(Link link) {
   const std::lock_guard lock(linksMutex_);
   std::swap(activeLink_, link);
   return link;
 }
 
-milliseconds CorvaneVoyeur::replyTimeout(int port) const {
+milliseconds EquipmentLinkController::replyTimeout(int port) const {
   return port == ACTIVE_PORT ? fromSeconds(getActiveT3()) : CorvaneController::replyTimeout(port);
 }
 
-std::string CorvaneVoyeur::toString() const {
+std::string EquipmentLinkController::toString() const {
   const auto s = linkSettings();
   const auto active = activeLink();
   std::string text = "CorvaneVoyeur: \"" + getControllerName() + "\" Port " + std::to_string(s.activePort) +
@@ -237,29 +237,29 @@ std::string CorvaneVoyeur::toString() const {
 
 // ---- settings ----
 
-std::optional<std::string> CorvaneVoyeur::getEquipmentHostName() const { return linkSettings().equipmentHostName; }
-int32_t CorvaneVoyeur::getActivePort() const { return linkSettings().activePort; }
-double CorvaneVoyeur::getActiveT1() const { return linkSettings().active.t1; }
-double CorvaneVoyeur::getActiveT2() const { return linkSettings().active.t2; }
-double CorvaneVoyeur::getActiveT3() const { return linkSettings().active.t3; }
-double CorvaneVoyeur::getActiveT4() const { return linkSettings().active.t4; }
-int32_t CorvaneVoyeur::getActiveT5() const { return linkSettings().active.t5; }
-int32_t CorvaneVoyeur::getActiveT6() const { return linkSettings().active.t6; }
-int32_t CorvaneVoyeur::getActiveT7() const { return linkSettings().active.t7; }
-int32_t CorvaneVoyeur::getActiveT8() const { return linkSettings().active.t8; }
-std::string CorvaneVoyeur::getActiveToolTarget() const { return linkSettings().activeToolTarget; }
+std::optional<std::string> EquipmentLinkController::getEquipmentHostName() const { return linkSettings().equipmentHostName; }
+int32_t EquipmentLinkController::getActivePort() const { return linkSettings().activePort; }
+double EquipmentLinkController::getActiveT1() const { return linkSettings().active.t1; }
+double EquipmentLinkController::getActiveT2() const { return linkSettings().active.t2; }
+double EquipmentLinkController::getActiveT3() const { return linkSettings().active.t3; }
+double EquipmentLinkController::getActiveT4() const { return linkSettings().active.t4; }
+int32_t EquipmentLinkController::getActiveT5() const { return linkSettings().active.t5; }
+int32_t EquipmentLinkController::getActiveT6() const { return linkSettings().active.t6; }
+int32_t EquipmentLinkController::getActiveT7() const { return linkSettings().active.t7; }
+int32_t EquipmentLinkController::getActiveT8() const { return linkSettings().active.t8; }
+std::string EquipmentLinkController::getActiveToolTarget() const { return linkSettings().activeToolTarget; }
 
-void CorvaneVoyeur::setEquipmentHostName(std::optional<std::string> host) {
+void EquipmentLinkController::setEquipmentHostName(std::optional<std::string> host) {
   changeSettings([&](LinkSettings& s) { s.equipmentHostName = std::move(host); });
   connect(false);
 }
 
-void CorvaneVoyeur::setActivePort(int32_t port) {
+void EquipmentLinkController::setActivePort(int32_t port) {
   changeSettings([&](LinkSettings& s) { s.activePort = port; });
   connect(false);
 }
 
-void CorvaneVoyeur::setPort(int32_t port) {
+void EquipmentLinkController::setPort(int32_t port) {
   if (port < 0) {
     changeSettings([&](LinkSettings& s) { s.port = port; });
     disconnectPassive();
@@ -271,16 +271,16 @@ void CorvaneVoyeur::setPort(int32_t port) {
   connect(true);
 }
 
-void CorvaneVoyeur::setActiveT1(double v) { setTimeout(&LinkTimeouts::t1, v, false, true); }
-void CorvaneVoyeur::setActiveT2(double v) { setTimeout(&LinkTimeouts::t2, v, false, true); }
-void CorvaneVoyeur::setActiveT3(double v) { setTimeout(&LinkTimeouts::t3, v, false, true); }
-void CorvaneVoyeur::setActiveT4(double v) { setTimeout(&LinkTimeouts::t4, v, false, true); }
-void CorvaneVoyeur::setActiveT5(int32_t v) { setTimeout(&LinkTimeouts::t5, v, false, true); }
-void CorvaneVoyeur::setActiveT6(int32_t v) { setTimeout(&LinkTimeouts::t6, v, false, true); }
-void CorvaneVoyeur::setActiveT7(int32_t v) { setTimeout(&LinkTimeouts::t7, v, false, true); }
-void CorvaneVoyeur::setActiveT8(int32_t v) { setTimeout(&LinkTimeouts::t8, v, false, true); }
+void EquipmentLinkController::setActiveT1(double v) { setTimeout(&LinkTimeouts::t1, v, false, true); }
+void EquipmentLinkController::setActiveT2(double v) { setTimeout(&LinkTimeouts::t2, v, false, true); }
+void EquipmentLinkController::setActiveT3(double v) { setTimeout(&LinkTimeouts::t3, v, false, true); }
+void EquipmentLinkController::setActiveT4(double v) { setTimeout(&LinkTimeouts::t4, v, false, true); }
+void EquipmentLinkController::setActiveT5(int32_t v) { setTimeout(&LinkTimeouts::t5, v, false, true); }
+void EquipmentLinkController::setActiveT6(int32_t v) { setTimeout(&LinkTimeouts::t6, v, false, true); }
+void EquipmentLinkController::setActiveT7(int32_t v) { setTimeout(&LinkTimeouts::t7, v, false, true); }
+void EquipmentLinkController::setActiveT8(int32_t v) { setTimeout(&LinkTimeouts::t8, v, false, true); }
 
-void CorvaneVoyeur::setActiveToolTarget(const std::string& name) {
+void EquipmentLinkController::setActiveToolTarget(const std::string& name) {
   bool changed = false;
   changeSettings([&](LinkSettings& s) {
     changed = s.activeToolTarget != name;
@@ -289,7 +289,7 @@ void CorvaneVoyeur::setActiveToolTarget(const std::string& name) {
   if (changed) disconnectActive();
 }
 
-void CorvaneVoyeur::setTimeouts() {
+void EquipmentLinkController::setTimeouts() {
   CorvaneController::setTimeouts();
   const auto s = linkSettings();
   // A relayed reply is due within the longer of the two reply time-outs.
@@ -304,16 +304,16 @@ void CorvaneVoyeur::setTimeouts() {
 
 // ---- pass-through ----
 
-bool CorvaneVoyeur::isPassThroughMode() const {
+bool EquipmentLinkController::isPassThroughMode() const {
   return passThrough_.load() || ControllerProperties::instance().passThrough;
 }
 
-void CorvaneVoyeur::setPassThroughMode(bool on) {
+void EquipmentLinkController::setPassThroughMode(bool on) {
   passThrough_.store(on);
   for (const auto& bean : getAllMessages()) bean->setPeepOnly(on);
 }
 
-int CorvaneVoyeur::linkOf(const secs::SecsMsg& message) const {
+int EquipmentLinkController::linkOf(const secs::SecsMsg& message) const {
   if (const int port = CorvaneController::linkOf(message)) return port;
   const auto session = message.getSession();
   const auto active = activeLink();
@@ -321,11 +321,11 @@ int CorvaneVoyeur::linkOf(const secs::SecsMsg& message) const {
   return 0;
 }
 
-bool CorvaneVoyeur::passThroughPreStep(const secs::SecsMsgPtr& message, int port, bool& answer) {
+bool EquipmentLinkController::passThroughPreStep(const secs::SecsMsgPtr& message, int port, bool& answer) {
   return relay_.preStep(message, port, answer);
 }
 
-bool CorvaneVoyeur::dispatchUnmatched(const secs::SecsMsgPtr& message, int port) {
+bool EquipmentLinkController::dispatchUnmatched(const secs::SecsMsgPtr& message, int port) {
   if (passiveLink() && activeLink()) {
     relay_.forward(message, port);
     return true;
