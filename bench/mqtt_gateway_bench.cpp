@@ -34,29 +34,6 @@ constexpr auto kStartDeadline = 60s;
 std::string toolName(int index) { return "tool" + std::to_string(index); }
 std::string eventTopic(int index) { return "fab/bench/" + toolName(index) + "/variables/ceid/waferprocessed"; }
 
-std::string settingsXml(std::uint16_t port, const std::string& modelFile) {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
-<java version="1.4.0" class="java.beans.XMLDecoder">
- <object class="java.util.Hashtable">
-  <void method="put">
-    <string>equipmentHostName</string>
-    <string>127.0.0.1</string>
-  </void>
-  <void method="put">
-    <string>activePort</string>
-    <int>)" + std::to_string(port) +
-         R"(</int>
-  </void>
-  <void method="put">
-    <string>modelFile</string>
-    <string>)" + modelFile +
-         R"(</string>
-  </void>
- </object>
-</java>
-)";
-}
-
 std::size_t residentBytesOf(pid_t pid) {
   std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
   std::size_t pages = 0;
@@ -71,7 +48,7 @@ class BenchTool {
   BenchTool(int index, const std::string& brokerUrl) : index_(index) {
     const auto model = dir_.path() / "model.json";
     writeFile(model, kWaferModel);
-    writeFile(dir_.path() / "GEMHostProperties.xml", settingsXml(server_.port(), model.string()));
+    writeFile(dir_.path() / "GEMHostProperties.xml", mqtt::test::toolSettingsXml(server_.port(), model.string()));
     gateway_.emplace(std::vector<std::string>{CORVANE_MQTT_GATEWAY, "--tool", toolName(index), "--prefix", "fab/bench",
                                               "--broker", brokerUrl},
                      std::vector<std::string>{"CORVANE_JVM_ARGS=-DUsePropertiesXML=true",

@@ -11,12 +11,12 @@
 
 #include "engine/dataflow/dataflow_errors.h"
 #include "engine/dataflow/framework_log.h"
-#include "tests/logging/log_capture.h"
+#include "tests/support/captured_log.h"
 
 namespace corvane::dataflow {
 namespace {
 
-using logging::test::LevelCapture;
+using corvane::test_support::CapturedLog;
 
 TEST(FrameworkLogLevels, AreNumberedFromNoneToAll) {
   const struct {
@@ -31,7 +31,7 @@ TEST(FrameworkLog4JLogger, WritesEachOperationAtTheLevelOfItsNameAndFatalAtError
   const std::string category = "corvane.test.FrameworkAdapter";
   const auto logger = log4cxx::Logger::getLogger(category);
   logger->setLevel(log4cxx::Level::getDebug());
-  const LevelCapture capture(logger);
+  const CapturedLog capture({logger}, nullptr);
   Log4JLogger adapter(category);
 
   adapter.debug("d");
@@ -57,7 +57,7 @@ TEST(FrameworkLog4JLogger, WritesEachOperationAtTheLevelOfItsNameAndFatalAtError
   ASSERT_EQ(lines.size(), std::size(expected));
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i].level->toInt(), expected[i].level->toInt()) << i;
-    EXPECT_EQ(lines[i].message, expected[i].message) << i;
+    EXPECT_EQ(lines[i].text, expected[i].message) << i;
     EXPECT_EQ(lines[i].category, category);
   }
   EXPECT_EQ(adapter.category()->getName(), category);
@@ -67,13 +67,13 @@ TEST(FrameworkLog4JLogger, WritesNothingBelowItsCategorysLevel) {
   const std::string category = "corvane.test.FrameworkQuiet";
   const auto logger = log4cxx::Logger::getLogger(category);
   logger->setLevel(log4cxx::Level::getWarn());
-  const LevelCapture capture(logger);
+  const CapturedLog capture({logger}, nullptr);
   Log4JLogger adapter(category);
   adapter.debug("d");
   adapter.info("i");
   adapter.warn("w");
   ASSERT_EQ(capture.lines().size(), 1u);
-  EXPECT_EQ(capture.lines()[0].message, "w");
+  EXPECT_EQ(capture.lines()[0].text, "w");
 }
 
 // Records what reaches it, as "{operation} {text}".
@@ -167,7 +167,7 @@ TEST_F(FrameworkLogSlots, EmptySlotsDropTheirTextsAndTheFirstConsoleLoggerStays)
 TEST(FrameworkNopLogger, TakesEveryOperationAndWritesNothing) {
   const auto& nop = LoggerInterface::NOP_LOGGER;
   ASSERT_NE(nop, nullptr);
-  const LevelCapture root(log4cxx::Logger::getRootLogger());
+  const CapturedLog root({log4cxx::Logger::getRootLogger()}, nullptr);
   nop->debug("d");
   nop->info("i");
   nop->warn("w");

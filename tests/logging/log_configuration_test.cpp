@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "engine/embedding/log_configuration.h"
-#include "tests/logging/log_capture.h"
 
 namespace corvane::embedding {
 namespace {

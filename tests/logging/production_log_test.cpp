@@ -20,7 +20,7 @@
 #include "engine/dataflow/framework_log.h"
 #include "engine/embedding/log_configuration.h"
 #include "engine/runtime/controller_registry.h"
-#include "tests/logging/log_capture.h"
+#include "tests/support/captured_log.h"
 #include "tests/runtime/gem_host_fixture.h"
 
 namespace corvane::runtime::test {
@@ -85,14 +85,14 @@ TEST(ConsoleLogger, TheFirstRegisteredControllerInstallsItsOwnUntilOneIsThere) {
 }
 
 TEST(ConsoleCategory, AModelNotSavedIsAnErrorForTheProjectControllersOperator) {
-  const logging::test::LevelCapture console(std::string(logcat::kGemHostConsole));
+  const test_support::CapturedLog console({std::string(logcat::kGemHostConsole)}, nullptr);
   const auto dir = fs::temp_directory_path() / ("corvane-unsaved-" + std::to_string(::getpid()));
   CorvaneGEMController().saveGemHostModel((dir / "missing" / "model.json").string());
 
   const auto lines = console.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].level->toInt(), log4cxx::Level::ERROR_INT);
-  EXPECT_THAT(lines[0].message, HasSubstr("The GEM model was not saved to \""));
+  EXPECT_THAT(lines[0].text, HasSubstr("The GEM model was not saved to \""));
   EXPECT_EQ(lines[0].category, "console.class deploy.GEMHost.EquipmentController");
 }
 

@@ -57,28 +57,7 @@ long long lastEvent(const std::vector<Received>& all) {
 }
 
 std::string settingsXml(std::uint16_t port, const std::string& modelFile = "") {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
-<java version="1.4.0" class="java.beans.XMLDecoder">
- <object class="java.util.Hashtable">
-  <void method="put">
-    <string>equipmentHostName</string>
-    <string>127.0.0.1</string>
-  </void>
-  <void method="put">
-    <string>activePort</string>
-    <int>)" + std::to_string(port) + R"(</int>
-  </void>
-  <void method="put">
-    <string>activeConnectionRetryInterval</string>
-    <double>0.2</double>
-  </void>
-  <void method="put">
-    <string>modelFile</string>
-    <string>)" + modelFile + R"(</string>
-  </void>
- </object>
-</java>
-)";
+  return mqtt::test::toolSettingsXml(port, modelFile, 0.2);
 }
 
 // Quick reconnects, so a broker restart is over in milliseconds.

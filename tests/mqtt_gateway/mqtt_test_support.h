@@ -71,6 +71,23 @@ inline std::string readFile(const fs::path& file) {
 
 inline void writeFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
+// The tool's settings file: its equipment at 127.0.0.1:`port`, its model file, and, when given, how
+// soon a lost link is tried again.
+inline std::string toolSettingsXml(std::uint16_t port, const std::string& modelFile,
+                                   std::optional<double> retrySeconds = std::nullopt) {
+  const auto entry = [](const std::string& key, const std::string& type, const std::string& value) {
+    return "  <void method=\"put\">\n    <string>" + key + "</string>\n    <" + type + ">" + value + "</" + type +
+           ">\n  </void>\n";
+  };
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<java version=\"1.4.0\" class=\"java.beans.XMLDecoder\">\n"
+                    " <object class=\"java.util.Hashtable\">\n";
+  xml += entry("equipmentHostName", "string", "127.0.0.1");
+  xml += entry("activePort", "int", std::to_string(port));
+  if (retrySeconds) xml += entry("activeConnectionRetryInterval", "double", std::to_string(*retrySeconds));
+  xml += entry("modelFile", "string", modelFile);
+  return xml + " </object>\n</java>\n";
+}
+
 // A program started with extra environment entries, in a working directory, its standard output
 // and error into `output`; stopped by its pid at the latest when the object goes.
 class ChildProcess {

@@ -27,12 +27,14 @@ struct LogLine {
 
 class CapturedLog {
  public:
-  explicit CapturedLog(std::vector<std::string> categories, log4cxx::LevelPtr level = log4cxx::Level::getDebug())
+  // `level` null leaves the categories' levels as the configuration set them.
+  explicit CapturedLog(const std::vector<std::string>& categories, log4cxx::LevelPtr level = log4cxx::Level::getDebug())
+      : CapturedLog(loggersNamed(categories), std::move(level)) {}
+  CapturedLog(const std::vector<log4cxx::LoggerPtr>& loggers, const log4cxx::LevelPtr& level)
       : appender_(std::make_shared<Appender>()) {
-    for (const auto& name : categories) {
-      auto logger = log4cxx::Logger::getLogger(name);
+    for (const auto& logger : loggers) {
       kept_.push_back({logger, logger->getLevel()});
-      logger->setLevel(level);
+      if (level) logger->setLevel(level);
       logger->addAppender(appender_);
     }
   }
@@ -67,6 +69,12 @@ class CapturedLog {
   void clear() { appender_->clear(); }
 
  private:
+  static std::vector<log4cxx::LoggerPtr> loggersNamed(const std::vector<std::string>& names) {
+    std::vector<log4cxx::LoggerPtr> loggers;
+    for (const auto& name : names) loggers.push_back(log4cxx::Logger::getLogger(name));
+    return loggers;
+  }
+
   class Appender : public log4cxx::AppenderSkeleton {
    public:
     std::vector<LogLine> lines() const {
