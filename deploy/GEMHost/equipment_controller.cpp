@@ -144,11 +144,13 @@ void EquipmentController::run() {
     std::cerr << "Opening the settings and topics of " << getControllerName() << " failed: " << noTopics << std::endl;
   }
   orPrint("Starting the controller failed", [&] {
+    // Made before the start, so the settings file it applies names the equipment of the very
+    // first connection attempt, and its status outputs see the start's first state.
+    auto configuration = runtime::LocalGemHostConfig::make(persistence, getControllerName());
     init();
     start();
     // Without effect (it answers false): the tool registered when it was named.
     (void)registerController();
-    auto configuration = runtime::LocalGemHostConfig::make(persistence, getControllerName());
     toolContainer()->addComponent(configuration, kConfigurationName);
     const std::lock_guard lock(configurationMutex_);
     configuration_ = std::move(configuration);

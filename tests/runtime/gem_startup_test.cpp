@@ -516,6 +516,21 @@ TEST_F(StartupTool, ARefusedSelectNamesTheEquipmentsReason) {
             "connection has already been made by another host/application.)");
 }
 
+TEST_F(StartupTool, ANewDeviceIdRunsTheStartUpAgainOnANewLinkUnderIt) {
+  start(equipment.port());
+  ASSERT_EQ(states->waitFor(0, 1).back(), (State{0, operational()}));
+  ASSERT_TRUE(equipment.take(1, 13));
+  ASSERT_TRUE(equipment.take(1, 1));
+  tool->setDeviceId(2);
+  // The equipment was configured for device 1: a new link sends everything again, under device 2.
+  const auto again = equipment.take(1, 13);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->header.sessionId, 2);
+  EXPECT_EQ(states->waitFor(0, 2).back(), (State{0, "Tool IP Address:\"127.0.0.1\" Port:" +
+                                                        std::to_string(equipment.port()) + " Device ID:2"}));
+  EXPECT_EQ(equipment.connections(), 2);
+}
+
 TEST_F(StartupTool, ANewModelWhileOperationalRunsTheWholeStartUpAgainAtOnce) {
   install(kEventsOnly);
   start(equipment.port());
