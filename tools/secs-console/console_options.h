@@ -1,7 +1,7 @@
 // The command line of corvane-secs: the side it plays ("--active HOST:PORT" as host or
 // "--passive PORT" as equipment), the device id, the HSMS timers and link-test interval, the
-// script, reply and log files, how long a script waits for the peer, whether the console
-// stays up, answering, until it is stopped by a signal, and whether link tests are shown. Timers are seconds ("45", "0.5") or
+// script, reply and log files, how long a script waits for the peer, whether the console stays
+// up, answering, until it is stopped by a signal, and whether link tests are shown. Timers are seconds ("45", "0.5") or
 // carry a unit ("500ms", "2s"). Parsed once at start; plain values.
 #pragma once
 
