@@ -272,8 +272,11 @@ void PersistentConfig::storeCurrentValues(CorvaneController& controller) {
 void PersistentConfig::restorePersistedValues(CorvaneController& controller) {
   const auto table = getTable();
   if (!table) return;
-  applySaved(controllerSettings(), *table, controller);
-  if (auto* voyeur = dynamic_cast<EquipmentLinkController*>(&controller)) applySaved(voyeurSettings(), *table, *voyeur);
+  // The host, port and device id of a file name one equipment: the link goes there in one move.
+  controller.changeSettingsTogether([&] {
+    applySaved(controllerSettings(), *table, controller);
+    if (auto* voyeur = dynamic_cast<EquipmentLinkController*>(&controller)) applySaved(voyeurSettings(), *table, *voyeur);
+  });
   auto* gem = dynamic_cast<CorvaneGEMController*>(&controller);
   const auto modelFile = table->getProperty("modelFile");
   const std::string name = modelFile ? trim(textOf(*modelFile)) : std::string();

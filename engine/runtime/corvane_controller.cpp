@@ -259,7 +259,25 @@ void CorvaneController::destroyLink(const Link& link, const char* what) {
   }
 }
 
+bool CorvaneController::connectHeld() {
+  if (settingsChanging_.load() == 0) return false;
+  connectNoted_.store(true);
+  return true;
+}
+
+void CorvaneController::changeSettingsTogether(const std::function<void()>& apply) {
+  ++settingsChanging_;
+  try {
+    apply();
+  } catch (...) {
+    --settingsChanging_;
+    throw;
+  }
+  if (--settingsChanging_ == 0 && connectNoted_.exchange(false)) connect(false);
+}
+
 void CorvaneController::connect(bool /*sendingMessage*/) {
+  if (connectHeld()) return;
   const std::lock_guard lock(connectMutex_);
   const LinkSettings s = linkSettings();
   if (!s.passiveToolTarget.empty()) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -132,6 +133,10 @@ class CorvaneController : public dataflow::LifeCycle,
   bool getAutoConnect() const { return false; }
   // Set when the tool's persistent configuration opens; from then on setters create links.
   void enableAutoconnect();
+  // Runs `apply`, which changes several settings through their setters, as one change: the
+  // links move once, afterwards, to where all the new values point, and never to a place named
+  // by half of them (a new host with the old port, say).
+  void changeSettingsTogether(const std::function<void()>& apply);
   void setLogger(secs::LoggerPtr logger);
   // What the wire log describes S6F11 with; a GEM host controller has one, others none.
   virtual MessageBeanPtr makeEventDescriber() { return nullptr; }
@@ -219,6 +224,8 @@ class CorvaneController : public dataflow::LifeCycle,
   mutable std::mutex settingsMutex_;
   // Held by whoever creates, replaces or drops a link.
   mutable std::recursive_mutex connectMutex_;
+  // While settings change together, a connect is only noted, and made once they are all in.
+  bool connectHeld();
   std::atomic<std::chrono::milliseconds> linkTimerUnit_{std::chrono::seconds(1)};
   mutable std::mutex linksMutex_;
   secs::LoggerPtr logger_;
@@ -226,6 +233,8 @@ class CorvaneController : public dataflow::LifeCycle,
  private:
   class Handler;
   class SimulationFollower;
+  std::atomic<int> settingsChanging_{0};
+  std::atomic<bool> connectNoted_{false};
   static void logClassNotFound(const std::string& text);
   void initBean(const MessageBeanPtr& bean);
   BeanList projectList(bool autoResponse);

@@ -8,6 +8,7 @@
 #include "engine/common/log_categories.h"
 #include "engine/gem/gem_model_json.h"
 #include "engine/gem/report_acknowledgement.h"
+#include "engine/runtime/connection_causes.h"
 #include "engine/runtime/multi_block_grants.h"
 #include "engine/secs/hsms/hsms_connection.h"
 #include "engine/secs/hsms/hsms_session.h"
@@ -170,7 +171,8 @@ void CorvaneGEMController::connectionEvent(const secs::SecsEvent& event) {
     if (leaveOperational()) {
       wakeConnectionThread();
     } else if (reportConnectFailure(event.name)) {
-      listeners_.updateConnectionStatusListeners(ConnectionStates::CONNECT_FAILED, event.name);
+      listeners_.updateConnectionStatusListeners(ConnectionStates::CONNECT_FAILED,
+                                                 withCause(event.name, connectFailureCause(event.name)));
     }
   } else if (event.id == secs::SecsEvent::SESSION_CREATED) {
     // The equipment connected to this host's passive link: configure it now.

@@ -105,6 +105,7 @@ CorvaneController::Link EquipmentLinkController::activeLink() const {
 }
 
 void EquipmentLinkController::connect(bool sendingMessage) {
+  if (connectHeld()) return;
   bool dropped = false;
   {
     const std::lock_guard lock(connectMutex_);
@@ -138,14 +139,10 @@ void EquipmentLinkController::connectLocked(bool sendingMessage, bool& droppedLi
   const std::string host = s.equipmentHostName.value_or("");
   const bool hostChanged = !current || currentHost != host;
   const auto deviceId = static_cast<std::uint16_t>(s.deviceId);
-  if (current && !hostChanged && currentPort == s.activePort) {
-    if (current->getDeviceId() == deviceId) return;
-    // Only the device id changed: the link and its session stay, under the new id.
-    if (const auto session = current->getSessionManager()) session->setDeviceId(deviceId);
-    current->setDeviceId(deviceId);
-    if (const auto passive = passiveLink()) passive->setDeviceId(deviceId);
-    return;
-  }
+  // A new device id takes a new link as a new address does: the open session answers only to
+  // the old id, and what the equipment was configured with belonged to it.
+  if (current && !hostChanged && currentPort == s.activePort && current->getDeviceId() == deviceId) return;
+  if (const auto passive = passiveLink(); passive && passive->getDeviceId() != deviceId) passive->setDeviceId(deviceId);
   if (current) {
     embedding::debugPrint(11, "Disconnecting host link on port  " + std::to_string(currentPort));
     destroyLink(exchangeActive(nullptr), "active");

@@ -70,8 +70,9 @@ class EquipmentLinkController : public CorvaneController {
   // interval; a GEM host controller's does not, for its connection thread reconnects and a
   // start-up must come with each new connection.
   virtual bool givesNewLinkRetryInterval() const { return true; }
-  // The active link was closed to make way for one to another host or port (told once the
-  // connect lock is released); its own closing event no longer names a link of this controller.
+  // The active link was closed to make way for one to another host, port or device id (told
+  // once the connect lock is released); its own closing event no longer names a link of this
+  // controller.
   virtual void activeLinkDropped() {}
 
  private:

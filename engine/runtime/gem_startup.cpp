@@ -10,6 +10,7 @@
 
 #include "engine/common/log_categories.h"
 #include "engine/gem/id_formats.h"
+#include "engine/runtime/connection_causes.h"
 #include "engine/runtime/corvane_gem_controller.h"
 #include "engine/runtime/item_values.h"
 #include "engine/secs/hsms/hsms_connection.h"
@@ -231,23 +232,25 @@ bool GemStartup::check(const MessageBeanPtr& bean, const CheckedStep& step) {
   MessageBeanPtr reply;
   try {
     reply = bean->sendMessageAndWait();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     controller_.disconnect();
-    fail(step, step.sendError, true);
+    fail(step, withCause(step.sendError, sendFailureCause(error.what())), true);
     return false;
   }
   const auto status = bean->getDataSource("responseStatus")->getIntValue();
   if (step.skipWhenNothingSent && status == MessageNotifier::CANNOT_SEND) return onOwnLink(bean) || lostLink(step);
+  const auto sent = bean->getSecsMsg();
+  // The step's own text names the step; the cause says what the equipment did and what to change.
+  const auto cause = noReplyCause(sent.get(), static_cast<std::int32_t>(status), controller_.getDeviceId());
   if (!reply) {
-    fail(step, step.noResponse, step.errorLevel);
+    fail(step, withCause(step.noResponse, cause), step.errorLevel);
     return false;
   }
   if (status != 0) {
-    fail(step, step.errorResponse + std::to_string(status) + " expected 0 ", step.errorLevel);
+    fail(step, withCause(step.errorResponse + std::to_string(status) + " expected 0 ", cause), step.errorLevel);
     return false;
   }
   const bool ownReply = reply->getName() == step.replyBean;
-  const auto sent = bean->getSecsMsg();
   const std::optional<std::int64_t> code = ownReply ? ackCode(reply->getItem(step.ackItem))
                                                     : decodedCode(sent ? sent->getResponseMessage() : nullptr,
                                                                   step.ackInList);

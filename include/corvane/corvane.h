@@ -15,12 +15,14 @@
  *
  * Results: 0 success; 1 a null argument (or unknown handle); 4 no such topic (also: nothing in
  * the running project takes the trigger or alarm); 5 no project running; 6 instance creation
- * failed; 7 unknown project; 8 internal failure or a refused value, described on standard
- * error. Functions returning a plain value return 0, false or NULL on failure.
+ * failed; 7 unknown project; 8 internal failure, described on standard error; 9 the
+ * application's own input refused (a malformed model, a value a setting does not take), with
+ * the reason on standard error and nothing changed. Functions returning a plain value return
+ * 0, false or NULL on failure.
  *
  * Publishes: a value written to a topic that feeds a setting (for example
  * "gemhost/configuration/activeport") is checked against the setting's range first; a value
- * out of range is refused with 8 and a line on standard error, and nothing is stored.
+ * out of range is refused with 9 and a line on standard error, and nothing is stored.
  */
 #ifndef CORVANE_CORVANE_H
 #define CORVANE_CORVANE_H
@@ -43,7 +45,7 @@
 extern "C" {
 #endif
 
-typedef int32_t TResult;        /* 0 success, 1..7 the failure kinds, 8 internal failure */
+typedef int32_t TResult;        /* 0 success, 1..7 the failure kinds, 8 internal failure, 9 input refused */
 typedef struct CorvaneWrapper CorvaneWrapper;
 typedef struct Value Value;
 typedef struct ValueObject ValueObject;
@@ -196,8 +198,8 @@ CORVANE_API TResult corvane_alarm(CorvaneWrapper *w, const char *key, bool set);
 /* Writes the GEM host model as JSON into *json_out (free_allocated_string); 5 when no project
  * runs, *json_out unchanged on failure. */
 CORVANE_API TResult get_gem_model(CorvaneWrapper *w, char **json_out);
-/* Replaces the GEM host model from JSON; 5 when no project runs, 8 when the text is rejected
- * (the current model then stays). */
+/* Replaces the GEM host model from JSON; 5 when no project runs, 9 when the text is rejected
+ * (the reason on standard error; the current model then stays). */
 CORVANE_API TResult set_gem_model(CorvaneWrapper *w, const char *json);
 /* Queries the equipment for its model and writes its JSON into *json_out
  * (free_allocated_string); 5 when no project runs, *json_out unchanged on failure. */

@@ -75,6 +75,15 @@ void writeErrorLine(const std::string& line) noexcept {
   std::fflush(stderr);
 }
 
+TResult reportRefusal(const char* function, const std::string& reason) noexcept {
+  try {
+    writeErrorLine(std::string(function) + ": " + reason);
+  } catch (...) {
+    writeErrorLine(reason);
+  }
+  return toResult(ResultCode::Refused);
+}
+
 void reportInternalError(const std::string& detail) noexcept {
   try {
     writeErrorLine("Internal error: " + detail);

@@ -22,6 +22,9 @@ enum class ResultCode : TResult {
   CreationFailed = 6,
   BadControllerClass = 7,
   Internal = 8,
+  // The application's own input was refused (a malformed model, a value a setting does not
+  // take): nothing changed, and the reason went to standard error.
+  Refused = 9,
 };
 
 constexpr TResult toResult(ResultCode code) { return static_cast<TResult>(code); }
@@ -66,6 +69,9 @@ class Failure : public std::exception {
 
 // Writes "Internal error: " + detail and a line feed to standard error.
 void reportInternalError(const std::string& detail) noexcept;
+
+// Writes "{function}: " + reason to standard error and answers ResultCode::Refused.
+TResult reportRefusal(const char* function, const std::string& reason) noexcept;
 
 // Writes one line (the text and a line feed) to standard error in a single write, so lines of
 // concurrent threads never interleave.

@@ -73,7 +73,7 @@ static void settings_out_of_range_are_refused_at_the_publish(void) {
       publish_string(wrapper, "gemhost/configuration/equipmenthostname", ""),
   };
   capture_end(&capture);
-  for (size_t i = 0; i < sizeof results / sizeof results[0]; ++i) CHECK_EQ_INT(results[i], 8);
+  for (size_t i = 0; i < sizeof results / sizeof results[0]; ++i) CHECK_EQ_INT(results[i], 9);
   CHECK_CONTAINS(capture.err,
                  "publish_int: \"gemhost/configuration/activeport\" refused the value: ActivePort 4294967297 is "
                  "out of range");

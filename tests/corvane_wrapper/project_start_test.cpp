@@ -145,7 +145,7 @@ TEST(ProjectStart, AValueTheProjectRefusesIsReportedAndNotStored) {
   corvane::embedding::ProjectRegistry::global().add("Tool", [] {});
   ASSERT_EQ(wrapper_start_main(w, "Tool"), 0);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(publish_int(w, "Tool/Configuration/Port", 5010), 8);
+  EXPECT_EQ(publish_int(w, "Tool/Configuration/Port", 5010), 9);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "publish_int: \"Tool/Configuration/Port\" refused the value: Port 5010 is out of range\n");
   ValueObject* stored = nullptr;

@@ -344,6 +344,37 @@ TEST_F(GEMHostProject, SettingTopicsRefuseValuesOutOfRangeBeforeAnythingMoves) {
   EXPECT_EQ(restarted->getEquipmentHostName(), "127.0.0.1");
 }
 
+// With UsePropertiesXML the file names the equipment of the very first attempt: nothing dials
+// the project's default address, and the settings move the link once, not one by one.
+TEST_F(GEMHostProject, TheSettingsFileMovesTheLinkOnceToTheEquipmentItNames) {
+  answerWholeStartUp(equipment);
+  const std::string name = uniqueToolName();
+  std::ofstream(settingsDirectory / (name + "Properties.xml"))
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<java version=\"1.4.0\" class=\"java.beans.XMLDecoder\">\n"
+         " <object class=\"java.util.Hashtable\">\n"
+         "  <void method=\"put\"><string>equipmentHostName</string><string>127.0.0.1</string></void>\n"
+         "  <void method=\"put\"><string>activePort</string><int>" << equipment.port() << "</int></void>\n"
+         "  <void method=\"put\"><string>deviceId</string><int>7</int></void>\n"
+         "  <void method=\"put\"><string>activeT3</string><double>0.5</double></void>\n"
+         "  <void method=\"put\"><string>activeConnectionRetryInterval</string><double>60.0</double></void>\n"
+         " </object>\n</java>\n";
+  embedding::EngineProperties::global().set("UsePropertiesXML", "true");
+  const auto made = EquipmentController::create(name);
+  started.push_back(made);
+  made->setStartupSettings({.spoolingPause = std::chrono::milliseconds(1)});
+  made->listeners().addConnectionStatusListener(states);
+  made->run();
+  embedding::EngineProperties::global().set("UsePropertiesXML", "false");
+  const auto seen = states->waitFor(kOperational);
+  EXPECT_EQ(seen, (std::vector<State>{{kDisconnected, "Start Up"},
+                                      {kOperational, "Tool IP Address:\"127.0.0.1\" Port:" +
+                                                         std::to_string(equipment.port()) + " Device ID:7"}}));
+  EXPECT_EQ(equipment.connections(), 1);
+  const auto first = equipment.take(1, 13);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->header.sessionId, 7);
+}
+
 TEST_F(GEMHostProject, AStartUpPrintsOnlyTheStartLine) {
   testing::internal::CaptureStdout();
   // Operational means every start-up reply, OnLineAck's among them, was taken and published.

@@ -72,8 +72,8 @@ TEST(ModelCalls, ARejectedModelKeepsTheCurrentOneAndFails) {
   for (const char* rejected : {"{\"ceids\": [", "[1, 2, 3]", "not json at all"}) {
     SCOPED_TRACE(rejected);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(set_gem_model(w, rejected), 8);
-    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Internal error: Failed to setGemHostModelJSON: ", 0), 0U);
+    EXPECT_EQ(set_gem_model(w, rejected), 9);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("set_gem_model: the model was refused: Invalid GEM host model: ", 0), 0U);
     EXPECT_EQ(modelText(w), writerForm(kExampleDocument));
   }
 }
@@ -105,9 +105,9 @@ TEST(ModelCalls, EveryBadModelIsRefusedWithItsReasonAndTheCurrentModelStays) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(set_gem_model(w, row.text.c_str()), 8);
+    EXPECT_EQ(set_gem_model(w, row.text.c_str()), 9);
     const std::string line = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(line.rfind("Internal error: Failed to setGemHostModelJSON: ", 0), 0U) << line;
+    EXPECT_EQ(line.rfind("set_gem_model: the model was refused: Invalid GEM host model: ", 0), 0U) << line;
     EXPECT_NE(line.find(row.reason), std::string::npos) << line;
     EXPECT_EQ(modelText(w), writerForm(kExampleDocument));
   }
@@ -139,7 +139,7 @@ TEST(ModelCalls, MessageTopicsRefuseParametersTheirItemsCannotHold) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(publish_string(w, topic, row.payload.c_str()), 8);
+    EXPECT_EQ(publish_string(w, topic, row.payload.c_str()), 9);
     const std::string line = testing::internal::GetCapturedStderr();
     EXPECT_NE(line.find("\"gemhost/hostcommand/sendmessage\" refused the value"), std::string::npos) << line;
     EXPECT_NE(line.find(row.reason), std::string::npos) << line;

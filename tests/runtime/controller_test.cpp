@@ -314,18 +314,23 @@ TEST_F(LinkedTool, ChangingTheActivePortMovesTheLink) {
   EXPECT_EQ(online->getDataSource("MDLN")->getStringValue(), "MOVED");
 }
 
-TEST_F(LinkedTool, ChangingTheDeviceIdKeepsTheLink) {
+// The open session answers only to the id it was made for: kept under a new id, its replies
+// would be lost. A new link carries the new id and is answered.
+TEST_F(LinkedTool, ChangingTheDeviceIdOpensALinkThatIsAnsweredUnderIt) {
   start(equipment);
   connectWithOneExchange();
   const auto link = tool->activeLink();
   tool->setDeviceId(2);
-  EXPECT_EQ(tool->activeLink(), link);
-  EXPECT_EQ(link->getDeviceId(), 2);
-  ping->sendMessage();
+  EXPECT_TRUE(equipment.waitForDisconnect());
+  // The next send connects, as after any move of the link.
+  EXPECT_EQ(ping->sendMessageAndWait(), online);
+  EXPECT_EQ(equipment.connections(), 2);
+  ASSERT_TRUE(tool->activeLink());
+  EXPECT_NE(tool->activeLink(), link);
+  EXPECT_EQ(tool->activeLink()->getDeviceId(), 2);
   const auto sent = equipment.take(1, 1);
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->header.sessionId & 0x7FFF, 2);
-  EXPECT_EQ(equipment.connections(), 1);
 }
 
 TEST_F(LinkedTool, AnActivePortOnOurOwnPassivePortIsRefused) {

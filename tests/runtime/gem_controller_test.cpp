@@ -421,8 +421,12 @@ TEST_F(GemLink, UnreachableEquipmentIsAConnectFailureWithTheTransportsTextThenNo
   const auto seen = states->seen.waitFor(3);
   EXPECT_EQ(seen, (std::vector<State>{
                       {-1, kStartUp},
-                      {-10, "Cannot connect to \"127.0.0.1\" on port " + std::to_string(nobody)},
-                      {-20, "No response establish communications.  Check the tool configuration."}}));
+                      {-10, "Cannot connect to \"127.0.0.1\" on port " + std::to_string(nobody) +
+                                " - nothing accepted the connection there: start the equipment's HSMS port, or set "
+                                "\"gemhost/configuration/equipmenthostname\" and \"gemhost/configuration/activeport\" "
+                                "(equipmentHostName and activePort in the settings file) to the equipment's address."},
+                      {-20, "No response establish communications.  Check the tool configuration. S1F13 was not sent: "
+                            "the link to the equipment is not up."}}));
 }
 
 TEST_F(GemLink, AnotherControllersFailingLinkLeavesThisOneAlone) {

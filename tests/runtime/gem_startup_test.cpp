@@ -264,6 +264,19 @@ constexpr const char* kNoOnline = "No response request online.  Check the tool c
 constexpr const char* kNoDefine = "No response create reports.  Check the tool configuration.";
 constexpr const char* kNoLink = "No response link reports.  Check the tool configuration.";
 constexpr const char* kNoEnable = "No response enable events.  Check the tool configuration.";
+// The cause a comment names after the step's own text.
+std::string refusedAt(std::uint16_t port) {
+  return "Cannot connect to \"127.0.0.1\" on port " + std::to_string(port) +
+         " - nothing accepted the connection there: start the equipment's HSMS port, or set "
+         "\"gemhost/configuration/equipmenthostname\" and \"gemhost/configuration/activeport\" (equipmentHostName "
+         "and activePort in the settings file) to the equipment's address.";
+}
+std::string t3On(const char* step, const char* message) {
+  return std::string(step) + " T3 expired on " + message + ": the equipment did not reply in time.";
+}
+std::string unknownTo(const char* step, const char* message) {
+  return std::string(step) + " The equipment does not know " + message + " (S9F5).";
+}
 constexpr std::string_view kNoModel;
 constexpr std::string_view kOneReport = gem::testing::kExampleDocument;
 // A binary acknowledge without its byte: there is no code to judge.
@@ -275,8 +288,14 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"CommAckRefused", kNoModel, 1, 13, CannedReply::reply(l({b(1), l({a("EQ"), a("1.0")})})),
                  {-20, "COM ACK non zero in establish communications.  Check the tool configuration.Error Status 1 "
                        "expected 0 "}, true},
-        StepCase{"CommSilent", kNoModel, 1, 13, CannedReply::silent(), {-20, kNoCommunication}, true},
-        StepCase{"CommStreamNine", kNoModel, 1, 13, CannedReply::s9f5(), {-20, kNoCommunication}, true},
+        StepCase{"CommSilent", kNoModel, 1, 13, CannedReply::silent(), {-20, t3On(kNoCommunication, "S1F13")},
+                 true},
+        StepCase{"CommStreamNine", kNoModel, 1, 13, CannedReply::s9f5(),
+                 {-20, unknownTo(kNoCommunication, "S1F13")}, true},
+        // The link is up and the equipment answered: the comment names the device id to change.
+        StepCase{"CommDeviceIdRejected", kNoModel, 1, 13, CannedReply::s9(1),
+                 {-20, std::string(kNoCommunication) + " The equipment rejected device id 1 (S9F1 to S1F13): set "
+                       "\"gemhost/configuration/deviceid\" to the equipment's device id."}, true},
         StepCase{"CommWrongStructure", kNoModel, 1, 13, CannedReply::reply(a("EQ")), {-20, kNoCommunication}, true},
         // Read from the reply itself: the bean that knows MDLN and SOFTREV did not take it.
         StepCase{"CommAckRefusedWithoutIdentity", kNoModel, 1, 13, CannedReply::reply(l({b(1), l({})})),
@@ -290,28 +309,28 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"OnlineRefused", kNoModel, 1, 17, CannedReply::reply(b(1)),
                  {-30, "Online ACK error in request online.  Check the tool configuration.Error Status 1 expected 0 "
                        "or 2 "}, true},
-        StepCase{"OnlineSilent", kNoModel, 1, 17, CannedReply::silent(), {-30, kNoOnline}, true},
+        StepCase{"OnlineSilent", kNoModel, 1, 17, CannedReply::silent(), {-30, t3On(kNoOnline, "S1F17")}, true},
         StepCase{"SpoolingRefused", kNoModel, 2, 43, CannedReply::s9f5(), {0, ""}},
         StepCase{"DefineRefused", kOneReport, 2, 33, CannedReply::reply(b(3)),
                  {-50, "Online ACK error in create reports.  Check the tool configuration.Error Status 3 expected 0"}},
-        StepCase{"DefineSilent", kOneReport, 2, 33, CannedReply::silent(), {-50, kNoDefine}},
-        StepCase{"DefineStreamNine", kOneReport, 2, 33, CannedReply::s9f5(), {-50, kNoDefine}},
+        StepCase{"DefineSilent", kOneReport, 2, 33, CannedReply::silent(), {-50, t3On(kNoDefine, "S2F33")}},
+        StepCase{"DefineStreamNine", kOneReport, 2, 33, CannedReply::s9f5(), {-50, unknownTo(kNoDefine, "S2F33")}},
         StepCase{"DefineWithoutCode", kOneReport, 2, 33, kNoCode, {-50, "Response to create reports invalid. "}},
         StepCase{"LinkRefused", kOneReport, 2, 35, CannedReply::reply(b(5)),
                  {-60, "Error in link reports.  Check the tool configuration.Error Status 5 expected 0"}},
-        StepCase{"LinkSilent", kOneReport, 2, 35, CannedReply::silent(), {-60, kNoLink}},
-        StepCase{"LinkStreamNine", kOneReport, 2, 35, CannedReply::s9f5(), {-60, kNoLink}},
+        StepCase{"LinkSilent", kOneReport, 2, 35, CannedReply::silent(), {-60, t3On(kNoLink, "S2F35")}},
+        StepCase{"LinkStreamNine", kOneReport, 2, 35, CannedReply::s9f5(), {-60, unknownTo(kNoLink, "S2F35")}},
         StepCase{"LinkWithoutCode", kOneReport, 2, 35, kNoCode, {-60, "Response to link reports invalid. "}},
         StepCase{"EnableRefused", kEventsOnly, 2, 37, CannedReply::reply(b(1)),
                  {-70, "Online ACK error in enable events.  Check the tool configuration.Error Status 1 expected 0"}},
-        StepCase{"EnableSilent", kEventsOnly, 2, 37, CannedReply::silent(), {-70, kNoEnable}},
-        StepCase{"EnableStreamNine", kEventsOnly, 2, 37, CannedReply::s9f5(), {-70, kNoEnable}},
+        StepCase{"EnableSilent", kEventsOnly, 2, 37, CannedReply::silent(), {-70, t3On(kNoEnable, "S2F37")}},
+        StepCase{"EnableStreamNine", kEventsOnly, 2, 37, CannedReply::s9f5(), {-70, unknownTo(kNoEnable, "S2F37")}},
         StepCase{"EnableWithoutCode", kEventsOnly, 2, 37, kNoCode, {-70, "Response to enable events invalid. "}},
         StepCase{"EnableAllRefused", kEnableAllOnly, 2, 37, CannedReply::reply(b(1)),
                  {-80, "Online ACK error in enable all events.  Check the tool configuration.Error Status 1 "
                        "expected 0"}},
-        StepCase{"EnableAllSilent", kEnableAllOnly, 2, 37, CannedReply::silent(), {-80, kNoEnable}},
-        StepCase{"EnableAllStreamNine", kEnableAllOnly, 2, 37, CannedReply::s9f5(), {-80, kNoEnable}},
+        StepCase{"EnableAllSilent", kEnableAllOnly, 2, 37, CannedReply::silent(), {-80, t3On(kNoEnable, "S2F37")}},
+        StepCase{"EnableAllStreamNine", kEnableAllOnly, 2, 37, CannedReply::s9f5(), {-80, unknownTo(kNoEnable, "S2F37")}},
         StepCase{"EnableAllWithoutCode", kEnableAllOnly, 2, 37, kNoCode,
                  {-80, "Response to enable all events invalid. "}},
         StepCase{"AreYouThereSilent", kNoModel, 1, 1, CannedReply::silent(), {0, ""}}),
@@ -477,11 +496,39 @@ TEST_F(StartupTool, UnreachableEquipmentIsRetriedEveryInterval) {
   const auto seen = states->waitFor(-20, 2);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), (State{-1, kStartUp}));
-  const State refused{-10, "Cannot connect to \"127.0.0.1\" on port " + std::to_string(nobody)};
+  const State refused{-10, refusedAt(nobody)};
   std::vector<State> attempts;
   std::copy_if(seen.begin() + 1, seen.end(), std::back_inserter(attempts), [&](const State& s) { return s != refused; });
-  EXPECT_EQ(attempts, (std::vector<State>{{-20, kNoCommunication}, {-20, kNoCommunication}}));
+  const State notSent{-20, std::string(kNoCommunication) + " S1F13 was not sent: the link to the equipment is not up."};
+  EXPECT_EQ(attempts, (std::vector<State>{notSent, notSent}));
   EXPECT_EQ(seen.at(1), refused);
+}
+
+TEST_F(StartupTool, ARefusedSelectNamesTheEquipmentsReason) {
+  equipment.answerSelect(1);
+  start(equipment.port());
+  const auto seen = states->waitFor(-20, 1);
+  const auto failed = std::find_if(seen.begin(), seen.end(), [](const State& s) { return s.first == -20; });
+  ASSERT_NE(failed, seen.end());
+  EXPECT_EQ(failed->second,
+            "Unknown error sending request establish communication message.  Check the tool configuration. (Attempt "
+            "to send message on unselected session - The target reported \"Communication Already Active\" - a "
+            "connection has already been made by another host/application.)");
+}
+
+TEST_F(StartupTool, ANewDeviceIdRunsTheStartUpAgainOnANewLinkUnderIt) {
+  start(equipment.port());
+  ASSERT_EQ(states->waitFor(0, 1).back(), (State{0, operational()}));
+  ASSERT_TRUE(equipment.take(1, 13));
+  ASSERT_TRUE(equipment.take(1, 1));
+  tool->setDeviceId(2);
+  // The equipment was configured for device 1: a new link sends everything again, under device 2.
+  const auto again = equipment.take(1, 13);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->header.sessionId, 2);
+  EXPECT_EQ(states->waitFor(0, 2).back(), (State{0, "Tool IP Address:\"127.0.0.1\" Port:" +
+                                                        std::to_string(equipment.port()) + " Device ID:2"}));
+  EXPECT_EQ(equipment.connections(), 2);
 }
 
 TEST_F(StartupTool, ANewModelWhileOperationalRunsTheWholeStartUpAgainAtOnce) {

@@ -1,7 +1,7 @@
 // A scripted equipment for the runtime tests: listens on an ephemeral 127.0.0.1 port, accepts
 // the host's active link (and counts the connections), answers Select and Linktest, records
 // every data message it receives and answers primaries from a table of canned replies (a reply
-// body, an S9F5, or nothing), or with replies queued for the next primaries of a kind, which go
+// body, a stream 9 message, or nothing), or with replies queued for the next primaries of a kind, which go
 // first. It can also send primaries of its own. The same class, told to
 // connect instead, plays an upstream host on a passive link. Its threads read the sockets; the
 // test thread scripts it and waits for what it received, with a deadline.
@@ -35,11 +35,14 @@ struct ReceivedMessage {
 };
 
 struct CannedReply {
-  enum class Kind { Reply, S9F5, Silent };
+  enum class Kind { Reply, StreamNine, Silent };
   Kind kind = Kind::Reply;
   secs::SecsFormatPtr body;
+  // The stream 9 function that quotes the primary's header.
+  int function = 0;
   static CannedReply reply(secs::SecsFormatPtr body) { return {Kind::Reply, std::move(body)}; }
-  static CannedReply s9f5() { return {Kind::S9F5, nullptr}; }
+  static CannedReply s9(int function) { return {Kind::StreamNine, nullptr, function}; }
+  static CannedReply s9f5() { return s9(5); }
   static CannedReply silent() { return {Kind::Silent, nullptr}; }
 };
 
@@ -84,6 +87,12 @@ class ScriptedEquipment {
   ScriptedEquipment& operator=(const ScriptedEquipment&) = delete;
 
   std::uint16_t port() const { return listener_->localPort(); }
+
+  // Answers every Select.req with `status`; 0 accepts.
+  void answerSelect(std::uint8_t status) {
+    const std::lock_guard lock(mutex_);
+    selectStatus_ = status;
+  }
 
   void answer(int stream, int function, CannedReply reply) {
     const std::lock_guard lock(mutex_);
@@ -211,7 +220,8 @@ class ScriptedEquipment {
     if (header.isControl()) {
       const auto type = static_cast<SType>(header.sType);
       if (type == SType::SELECT_REQ) {
-        socket.write(secs::hsms::encodeControlMessage(SType::SELECT_RES, 0, header.systemBytes, header.sessionId));
+        socket.write(
+            secs::hsms::encodeControlMessage(SType::SELECT_RES, selectStatus_, header.systemBytes, header.sessionId));
       } else if (type == SType::LINKTEST_REQ) {
         socket.write(secs::hsms::encodeControlMessage(SType::LINKTEST_RES, 0, header.systemBytes, 0xFFFF));
       } else if (type == SType::SELECT_RES) {
@@ -235,8 +245,8 @@ class ScriptedEquipment {
       case CannedReply::Kind::Reply:
         write(header.sessionId, header.stream(), header.function() + 1, false, header.systemBytes, reply->body);
         break;
-      case CannedReply::Kind::S9F5:
-        write(header.sessionId, 9, 5, false, nextSystemBytes_++,
+      case CannedReply::Kind::StreamNine:
+        write(header.sessionId, 9, reply->function, false, nextSystemBytes_++,
               std::make_shared<secs::SecsFormat10>(std::vector<std::uint8_t>(message.rawHeader.begin(),
                                                                              message.rawHeader.end())));
         break;
@@ -281,6 +291,7 @@ class ScriptedEquipment {
   int connections_ = 0;
   int disconnects_ = 0;
   bool selected_ = false;
+  std::uint8_t selectStatus_ = 0;
 };
 
 }  // namespace corvane::runtime::test

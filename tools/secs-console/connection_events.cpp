@@ -62,6 +62,19 @@ std::string causeText(const std::exception_ptr& cause) {
 
 }  // namespace
 
+std::optional<std::string> linkTestText(const SecsEvent& event) {
+  switch (event.id) {
+    case SecsEvent::HSMS_SS_LINK_TEST_REQUEST:
+    case SecsEvent::HSMS_GS_LINK_TEST_REQUEST: return "link test: Linktest.req received and answered";
+    case SecsEvent::HSMS_SS_LINK_TEST_RESPONSE:
+    case SecsEvent::HSMS_GS_LINK_TEST_RESPONSE: return "link test: Linktest.rsp received";
+    case SecsEvent::HSMS_SS_LINK_TEST_RESPONSE_TRANSACTION_NOT_OPEN:
+    case SecsEvent::HSMS_GS_LINK_TEST_RESPONSE_TRANSACTION_NOT_OPEN:
+      return "link test: Linktest.rsp received for no open request";
+    default: return std::nullopt;
+  }
+}
+
 std::optional<std::string> stateChangeText(const SecsEvent& event) {
   for (const auto& change : kStateChanges) {
     if (change.id != event.id || (!change.name.empty() && change.name != event.name)) continue;

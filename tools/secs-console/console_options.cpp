@@ -87,6 +87,8 @@ std::variant<ConsoleOptions, int> parseCommandLine(int argc, const char* const* 
   app.add_option("--reply", options.replies, "answer primaries from the reply table in FILE")
       ->check(CLI::ExistingFile);
   app.add_option("--log", options.log, "write every console line to FILE as well");
+  app.add_flag("--show-link-tests", options.showLinkTests,
+               "print a line for every link test the peer asks for or answers");
   app.add_flag("--stay", options.stay,
                "after the script, or at once without one, keep answering from the reply table until "
                "stopped by SIGINT or SIGTERM; the input is not read");

@@ -1,7 +1,7 @@
 // The command line of corvane-secs: the side it plays ("--active HOST:PORT" as host or
 // "--passive PORT" as equipment), the device id, the HSMS timers and link-test interval, the
-// script, reply and log files, how long a script waits for the peer, and whether the console
-// stays up, answering, until it is stopped by a signal. Timers are seconds ("45", "0.5") or
+// script, reply and log files, how long a script waits for the peer, whether the console stays
+// up, answering, until it is stopped by a signal, and whether link tests are shown. Timers are seconds ("45", "0.5") or
 // carry a unit ("500ms", "2s"). Parsed once at start; plain values.
 #pragma once
 
@@ -40,6 +40,7 @@ struct ConsoleOptions {
   std::optional<std::filesystem::path> log;
   std::chrono::milliseconds afterLimit{60'000};  // longest wait of a script's "--after"
   bool stay = false;  // serve until stopped by a signal instead of reading the input
+  bool showLinkTests = false;  // print the link tests the peer asks and answers
 };
 
 // "45", "0.5", "500ms", "2s"; absent for anything else (negative values included, unless

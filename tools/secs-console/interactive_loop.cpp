@@ -31,6 +31,23 @@ std::optional<std::vector<secs::sml::SmlMessage>> completeMessages(std::string_v
 // True when the line ends a message: its last character is the full stop.
 bool endsMessage(std::string_view line) { return trimmed(line).ends_with('.'); }
 
+// True when the line opens a message with its header ("S1F13 ..."): logs often leave out the
+// full stop, so a malformed message may never end with one.
+bool startsMessage(std::string_view line) {
+  const auto text = trimmed(line);
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const auto first = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > first;
+  };
+  if (i >= text.size() || (text[i] != 'S' && text[i] != 's')) return false;
+  ++i;
+  if (!digits() || i >= text.size() || (text[i] != 'F' && text[i] != 'f')) return false;
+  ++i;
+  return digits();
+}
+
 }  // namespace
 
 std::string smlErrorText(const secs::sml::SmlError& error, std::string_view text) {
@@ -50,13 +67,15 @@ std::string smlErrorText(const secs::sml::SmlError& error, std::string_view text
 void runInteractive(LineInput& input, MessageSender& sender, ConsolePrinter& printer) {
   std::string pending;
   // After an error inside a message its remaining lines are skipped up to the full stop, so
-  // that they do not each come back as errors of their own.
+  // that they do not each come back as errors of their own; the next message's header ends the
+  // skip as well, so that message is read.
   bool skipping = false;
   while (const auto line = input.read(pending.empty() && !skipping ? "secs> " : "   .. ")) {
-    if (skipping) {
+    if (skipping && !startsMessage(*line)) {
       skipping = !endsMessage(*line);
       continue;
     }
+    skipping = false;
     if (pending.empty()) {
       const auto command = trimmed(*line);
       if (command == "quit" || command == "exit") return;

@@ -65,7 +65,7 @@ int runConsole(const ConsoleOptions& options) {
   // The timers are the engineer's to choose, to the millisecond; the library's default
   // supervision counts whole seconds.
   secs::TransactionSettings::instance().setTimeoutResolution(std::chrono::milliseconds(1));
-  const auto events = std::make_shared<ConnectionEvents>(printer);
+  const auto events = std::make_shared<ConnectionEvents>(printer, options.showLinkTests);
   auto& bus = secs::SecsEventHandler::defaultHandler();
   bus.addListener(events);
 

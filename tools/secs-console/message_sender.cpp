@@ -50,6 +50,9 @@ Outcome MessageSender::send(const secs::sml::SmlMessage& sml) {
   outcome.awaited = sml.replyBit;
   const auto session = session_();
   std::chrono::milliseconds t3{0};
+  if (sml.body) {
+    if (const auto warning = nonAsciiWarning(*sml.body)) printer_.print(*warning);
+  }
   try {
     const auto message = toSecsMsg(sml);
     if (!session) throw std::runtime_error("no selected session");

@@ -4,6 +4,9 @@
 // Stateless; any thread, on messages no other thread changes meanwhile.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "engine/secs/secs_msg.h"
 #include "engine/secs/sml/sml_message.h"
 
@@ -14,5 +17,9 @@ secs::SecsMsgPtr toSecsMsg(const secs::sml::SmlMessage& message);
 
 // Throws SecsException when a received body cannot be read.
 secs::sml::SmlMessage toSml(secs::SecsMsg& message);
+
+// A warning for the first <A> item of `body` that holds a byte outside ASCII, which equipment
+// may refuse; absent when every <A> is plain ASCII. The message is still the engineer's to send.
+std::optional<std::string> nonAsciiWarning(const secs::SecsFormat& body);
 
 }  // namespace corvane::console

@@ -46,7 +46,11 @@ bool isNumberFormat(FormatCode code) {
 Bracket readBracket(SmlScanner& scanner, FormatCode code) {
   Bracket bracket;
   scanner.skipSpace();
-  if (!scanner.take('[')) {
+  // Logs write the count as "[2]" or, after a comma, as "<L,2 ...>".
+  const bool comma = scanner.take(',');
+  if (comma) {
+    scanner.skipSpace();
+  } else if (!scanner.take('[')) {
     return bracket;
   }
   scanner.skipSpace();
@@ -54,12 +58,17 @@ Bracket readBracket(SmlScanner& scanner, FormatCode code) {
   const std::string_view word = scanner.word();
   const auto count = detail::parseInteger<std::uint64_t>(word);
   if (word.empty() || count.problem == NumberProblem::NotANumber) {
-    scanner.fail(
-        at, "expected a count after '[', found " + (word.empty() ? scanner.describeNext() : quoted(word)));
+    scanner.fail(at, std::string("expected a count after '") + (comma ? "," : "[") + "', found " +
+                         (word.empty() ? scanner.describeNext() : quoted(word)));
   }
   // No item holds more than three length bytes can announce; a larger count is never believed.
   if (count.problem == NumberProblem::OutOfRange || count.value > kMaxItemLength) {
     scanner.fail(at, "count " + std::string(word) + " is larger than " + std::to_string(kMaxItemLength));
+  }
+  if (comma) {
+    bracket.count = static_cast<std::size_t>(count.value);
+    bracket.countAt = at;
+    return bracket;
   }
   scanner.skipSpace();
   const TextPosition unitAt = scanner.position();
@@ -202,10 +211,10 @@ class LeafReader {
 
   SecsFormatPtr readBoolean() {
     const std::vector<bool> values = readValues<bool>([this](std::string_view word, const TextPosition& at) {
-      if (detail::sameName(word, "TRUE")) {
+      if (detail::sameName(word, "TRUE") || detail::sameName(word, "T")) {
         return true;
       }
-      if (!detail::sameName(word, "FALSE")) {
+      if (!detail::sameName(word, "FALSE") && !detail::sameName(word, "F")) {
         scanner_.fail(at, "expected TRUE or FALSE for BOOLEAN, found " + quoted(word));
       }
       return false;
@@ -218,13 +227,15 @@ class LeafReader {
                           : std::make_shared<SecsFormat11>(values);
   }
 
-  // The optional quoted text and the closing '>'.
+  // The optional quoted texts, joined as logs split a long one ("a" "b" is "ab"), and the
+  // closing '>'.
   std::string readText() {
     scanner_.skipSpace();
     std::string text;
-    const bool quotedText = scanner_.peek() == '"';
-    if (quotedText) {
-      text = scanner_.quotedText();
+    bool quotedText = false;
+    while (scanner_.peek() == '"' || scanner_.peek() == '\'') {
+      quotedText = true;
+      text += scanner_.quotedText();
       scanner_.skipSpace();
     }
     closing_ = scanner_.position();

@@ -1,9 +1,11 @@
 // The SML reader: SML text to items and messages, the exact inverse of the SML writer. It reads
 // what the writer writes and the usual freedoms of hand-written SML: format names in any case,
-// the count in brackets optional on every item and checked when present ("<L [2] ...>",
-// "<A [3] \"abc\">", "<U4 [2] 1 2>"), decimal or "0x" hexadecimal numbers checked against the
-// range of their format, "TRUE"/"FALSE" for booleans, "Inf", "NaN" and "NaN(0x...)" for floats,
-// the escapes \" \\ \n \r \t \xHH in quoted texts (which must end on their line), comments
+// the count in brackets or after a comma optional on every item and checked when present
+// ("<L [2] ...>", "<L,2 ...>", "<A [3] \"abc\">", "<U4 [2] 1 2>"), decimal or "0x" hexadecimal
+// numbers checked against the range of their format, "TRUE"/"FALSE" or "T"/"F" for booleans,
+// "Inf", "NaN" and "NaN(0x...)" for floats, texts in double or single quotes, several quoted
+// texts in one item joined into one ("<A \"ab\" \"c\">" is "abc"), the escapes \" \' \\ \n \r
+// \t \xHH in quoted texts (which must end on their line), comments
 // ("//" to the end of the line, "/* ... */") and line breaks between any two tokens. A message
 // is a header such as "S1F13", an optional "W", an optional body item and a full stop.
 //

@@ -98,13 +98,14 @@ std::string_view SmlScanner::word() {
 }
 
 std::string SmlScanner::quotedText() {
+  const char quote = peek();
   advance();  // the opening quote
   std::string text;
   while (true) {
     if (atEnd() || peek() == '\n' || peek() == '\r') {
-      fail("expected '\"' to close the text");
+      fail(std::string("expected '") + quote + "' to close the text");
     }
-    if (take('"')) {
+    if (take(quote)) {
       return text;
     }
     if (peek() == '\\') {
@@ -125,6 +126,7 @@ char SmlScanner::escapedCharacter() {
   }
   switch (c) {
     case '"': return '"';
+    case '\'': return '\'';
     case '\\': return '\\';
     case 'n': return '\n';
     case 'r': return '\r';

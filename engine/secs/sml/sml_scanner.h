@@ -33,7 +33,8 @@ class SmlScanner {
   std::string_view name();
   // A value: letters, digits and + - . ( ) ("-5", "0x1F", "1.5e-3", "NaN(0x7FF4000000000000)").
   std::string_view word();
-  // A quoted text at the cursor, its escapes resolved; the cursor must be at the '"'.
+  // A quoted text at the cursor, its escapes resolved; the cursor must be at its quote, '"' or
+  // '\'', and the same quote closes it.
   std::string quotedText();
 
   // What is next, for error texts: "'x'" or "the end of the text".

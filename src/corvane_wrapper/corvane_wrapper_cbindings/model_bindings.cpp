@@ -4,6 +4,7 @@
 #include <string>
 
 #include "corvane/corvane.h"
+#include "engine/common/error_kind.h"
 #include "engine/common/utf8.h"
 #include "engine/embedding/model_controller.h"
 #include "src/error/c_boundary.h"
@@ -61,9 +62,19 @@ CORVANE_API TResult set_gem_model(CorvaneWrapper* w, const char* json) {
     return toResult(ResultCode::NullObject);
   }
   return corvane::front::guardResult([&] {
-    if (!corvane::common::isValidUtf8(json)) throw Failure::internal("Invalid UTF-8 string");
+    // A model the application got wrong is its own error to mend, not a failure of the library.
+    if (!corvane::common::isValidUtf8(json)) {
+      return corvane::front::reportRefusal("set_gem_model", "Invalid UTF-8 string");
+    }
     const auto model = controller();
-    callController("Failed to setGemHostModelJSON: ", [&] { model->setGemHostModelJSON(json); });
+    try {
+      model->setGemHostModelJSON(json);
+    } catch (const std::exception& failure) {
+      if (corvane::common::errorKind(failure) != corvane::common::ErrorKind::GEM_MODEL_JSON) {
+        throw Failure::internal("Failed to setGemHostModelJSON: " + std::string(failure.what()));
+      }
+      return corvane::front::reportRefusal("set_gem_model", "the model was refused: " + std::string(failure.what()));
+    }
     return toResult(ResultCode::Success);
   });
 }

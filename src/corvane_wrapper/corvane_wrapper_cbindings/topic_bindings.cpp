@@ -82,8 +82,7 @@ TResult publishFrame(const char* function, CorvaneWrapper* w, const char* topic,
       throw;
     } catch (const corvane::broker::TopicWriteRefused& refusal) {
       // Nothing was stored: the caller learns it here, not from a log line on another thread.
-      corvane::front::writeErrorLine(std::string(function) + ": \"" + target + "\" refused the value: " + refusal.what());
-      return toResult(ResultCode::Internal);
+      return corvane::front::reportRefusal(function, "\"" + target + "\" refused the value: " + refusal.what());
     } catch (const std::exception& failure) {
       throw Failure::internal(std::string("Error calling publish on broker: ") + failure.what());
     }

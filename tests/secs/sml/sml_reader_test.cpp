@@ -39,6 +39,7 @@ std::vector<Accepted> acceptedTexts() {
       {"TwoByteTextWithTheDefaultCode", "<J 2 \"x\">", "<J \"x\">"},
       {"ByteLengthOfOneValue", "<I2 [1 BYTES] 255>", "<I2 [1 bytes] 255>"},
       {"NonAsciiInsideAsciiTextKeepsItsBytes", "<A \"é\">", R"(<A "\xC3\xA9">)"},
+      {"TwoTextsAreJoined", "<A \"x\" \"y\">", "<A \"xy\">"},
   };
 }
 
@@ -59,6 +60,38 @@ TEST_P(SmlReaderAccepts, TheWritersFormOfHandWrittenText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HandWritten, SmlReaderAccepts, ::testing::ValuesIn(acceptedTexts()),
+                         [](const auto& info) { return info.param.name; });
+
+// Texts as engineers' logs write them, each with the canonical form that must give the same
+// bytes on the wire.
+struct LogStyle {
+  std::string name;
+  std::string logged;
+  std::string canonical;
+};
+
+std::vector<LogStyle> logStyleTexts() {
+  return {
+      {"CountInBrackets", "<L [2] <U1 1> <A \"x\">>", "<L <U1 1> <A \"x\">>"},
+      {"CountAfterAComma", "<L,2\n  <U1 1>\n  <A,1 \"x\">\n>", "<L [2] <U1 1> <A \"x\">>"},
+      {"EmptyListAfterAComma", "<L,0>", "<L>"},
+      {"NumbersCountedAfterAComma", "<U4,2 1 2>", "<U4 1 2>"},
+      {"SplitTextJoined", "<A \"LOT\" \"-\" \"42\">", "<A \"LOT-42\">"},
+      {"SingleQuotedText", "<A 'say \"hi\"'>", "<A \"say \\\"hi\\\"\">"},
+      {"SingleAndDoubleQuotesJoined", "<A 'it' \"'s\">", "<A \"it's\">"},
+      {"BooleanLetters", "<BOOLEAN T F t>", "<BOOLEAN TRUE FALSE TRUE>"},
+      {"BooleanWords", "<BOOLEAN TRUE>", "<BOOLEAN true>"},
+  };
+}
+
+class SmlLogStyle : public ::testing::TestWithParam<LogStyle> {};
+
+TEST_P(SmlLogStyle, ParsesToTheBytesOfTheCanonicalForm) {
+  const LogStyle& c = GetParam();
+  EXPECT_EQ(parseItem(c.logged)->getFormattedBytes(), parseItem(c.canonical)->getFormattedBytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, SmlLogStyle, ::testing::ValuesIn(logStyleTexts()),
                          [](const auto& info) { return info.param.name; });
 
 struct Malformed {
@@ -112,7 +145,7 @@ std::vector<Malformed> malformedTexts() {
       {"UnknownEscape", "<A \"a\\q\">",
        "line 1, column 6: unknown escape in text; expected \\\", \\\\, \\n, \\r, \\t or \\xHH"},
       {"ShortHexEscape", "<A \"\\x4\">", "line 1, column 5: expected two hexadecimal digits after '\\x'"},
-      {"TwoTexts", "<A \"x\" \"y\">", "line 1, column 8: expected '>' to close <A>, found '\"'"},
+      {"TextAfterTheTexts", "<A \"x\" \"y\" 3>", "line 1, column 12: expected '>' to close <A>, found '3'"},
       {"UnquotedText", "<A abc>", "line 1, column 4: expected a quoted text or '>' to close <A>, found 'a'"},
       {"TextCountMismatch", "<A [4] \"abc\">",
        "line 1, column 13: expected 4 characters in <A [4]>, found 3"},

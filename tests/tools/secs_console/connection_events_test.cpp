@@ -37,5 +37,15 @@ TEST(ConnectionEvents, StateChangesAreShownAndChatterIsNot) {
   EXPECT_FALSE(stateChangeText(event(SecsEvent::T3_TIMEOUT_ERROR, "Response T3 time out")));
 }
 
+TEST(LinkTestText, NamesEachLinkTestAndNothingElse) {
+  EXPECT_EQ(linkTestText(event(SecsEvent::HSMS_SS_LINK_TEST_REQUEST, "HSMS Protocol")),
+            "link test: Linktest.req received and answered");
+  EXPECT_EQ(linkTestText(event(SecsEvent::HSMS_GS_LINK_TEST_RESPONSE, "HSMS Protocol")),
+            "link test: Linktest.rsp received");
+  EXPECT_EQ(linkTestText(event(SecsEvent::HSMS_SS_LINK_TEST_RESPONSE_TRANSACTION_NOT_OPEN, "HSMS Protocol")),
+            "link test: Linktest.rsp received for no open request");
+  EXPECT_FALSE(linkTestText(event(SecsEvent::HSMS_SS_VALID_SELECT_RESPONSE, "HSMS Protocol")));
+}
+
 }  // namespace
 }  // namespace corvane::console

@@ -155,6 +155,19 @@ TEST_F(ConsoleEndToEnd, MalformedInputIsNamedAndTheConsoleCarriesOn) {
   EXPECT_EQ(equipment_->output().find("S1F3"), std::string::npos) << equipment_->output();
 }
 
+// Pasted from a log, a malformed message often has no full stop: the next message's header
+// ends it, and that message is sent.
+TEST_F(ConsoleEndToEnd, AMalformedMessageWithoutFullStopLeavesTheNextMessageToBeRead) {
+  ConsoleProcess console(host({}));
+  ASSERT_TRUE(console.waitForOutput("connection: selected")) << console.output();
+  console.write("S1F3 W\n<L [1]\n  <A \"two\n  lines\">\n>\nS1F13 W\n<L>\n.\n");
+  EXPECT_TRUE(console.waitForOutput("malformed SML, nothing sent: line 3")) << console.output();
+  EXPECT_TRUE(console.waitForOutput("reply S1F14 after ")) << console.output();
+  console.closeInput();
+  EXPECT_EQ(console.waitExit(), 0);
+  EXPECT_EQ(equipment_->output().find("S1F3"), std::string::npos) << equipment_->output();
+}
+
 // A scripted equipment: it answers the host's start-up from its table, reports once the host
 // has enabled its events, and stays up until it is stopped by its pid.
 constexpr const char* kEquipmentScript = R"(--after S2F37 <BOOLEAN TRUE>
