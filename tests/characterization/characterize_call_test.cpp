@@ -75,7 +75,8 @@ const Json* withId(const Json& items, std::int64_t id) {
 }
 
 TEST(CharacterizeCall, FindsTheThirdPartyEquipmentsModelAndRunsWithIt) {
-  corvane::test::ThirdPartyEquipment equipment;
+  // The project speaks as device 1.
+  corvane::test::ThirdPartyEquipment equipment({"--device-id", "1"});
   if (equipment.unavailable()) GTEST_SKIP() << *equipment.unavailable();
 
   CorvaneWrapper* w = nullptr;
