@@ -56,6 +56,8 @@ void BM_Characterize(benchmark::State& state) {
   }
 
   secs::TransactionSettings::instance().setTimeoutTick(std::chrono::milliseconds(10));
+  secs::TransactionSettings::instance().setTimeoutResolution(std::chrono::milliseconds(10));
+  runtime::ORVOMessageBean::resetAutoResponseTable();
   dataflow::SimulationManager::getSimulationManager().setSimulating(false);
   const auto tool = std::make_shared<runtime::CorvaneGEMController>();
   const auto operational = std::make_shared<Operational>();
@@ -64,6 +66,7 @@ void BM_Characterize(benchmark::State& state) {
   tool->setStartupSettings({.spoolingPause = std::chrono::milliseconds(1)});
   tool->listeners().addConnectionStatusListener(operational);
   tool->setActiveConnectionRetryInterval(3600.0);
+  tool->setLinkTimeout(&runtime::LinkTimeouts::t3, 2.0);
   tool->setDeviceId(1);
   tool->setEquipmentHostName("127.0.0.1");
   tool->setActivePort(equipment.port());
