@@ -146,7 +146,8 @@ class Procedure {
       failed("Failed to Retrieve ALIDs from the tool");
       return;
     }
-    if (!enableAlarm(kAlarmSetBit, std::make_shared<secs::SecsFormat54>())) {
+    // A zero-length ALID stands for every alarm.
+    if (!enableAlarm(kAlarmSetBit, secs::createZeroLengthItem(secs::FormatCode::U4))) {
       failed("Failed to enable all alarms.  The ALID list may not be complete");
     }
     const Reply listed = requester_.request("EnabledAlarmsListRequest", 5, 7, nullptr);

@@ -133,6 +133,23 @@ TEST_F(CharacterizationTest, AsksWithoutChangingTheEquipmentThenRunsOneStartUpFo
   EXPECT_EQ(asked, expected);
 }
 
+TEST_F(CharacterizationTest, ThousandsOfVariablesAllArriveInOrder) {
+  constexpr std::uint32_t kCount = 1500;
+  std::vector<secs::SecsFormatPtr> listed;
+  for (std::uint32_t i = 0; i < kCount; ++i) listed.push_back(l({u4(10'000 + i), a("V" + std::to_string(i)), a("")}));
+  equipment.answer(1, 11, CannedReply::reply(l(std::move(listed))));
+  equipment.answer(1, 3, CannedReply::reply(l({u4(1)})));
+  startWithOldModel();
+  const Json model = characterized();
+  const auto& vids = model.at("vids");
+  ASSERT_EQ(vids.size(), kCount);
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(vids[i]["id"], 10'000 + i);
+    ASSERT_EQ(vids[i]["name"], "V" + std::to_string(i));
+    ASSERT_EQ(vids[i]["valueType"], 54);
+  }
+}
+
 TEST_F(CharacterizationTest, KindsTheEquipmentDoesNotAnswerStayEmpty) {
   equipment.answer(1, 11, CannedReply::reply(l({l({u4(100), a("Temp"), a("C")})})));
   equipment.answer(1, 3, CannedReply::s9f5());
@@ -165,7 +182,7 @@ TEST_F(CharacterizationTest, AlarmsFoundByEnablingAllAreDisabledAgainWhereTheyWe
   EXPECT_EQ(model["alids"][1]["enabled"], false);
   const auto enableAll = equipment.take(5, 3);
   ASSERT_TRUE(enableAll);
-  EXPECT_TRUE(enableAll->body->equals(*l({b(0x80), std::make_shared<secs::SecsFormat54>()})));
+  EXPECT_TRUE(enableAll->body->equals(*l({b(0x80), secs::createZeroLengthItem(secs::FormatCode::U4)})));
   const auto disableAgain = equipment.take(5, 3);
   ASSERT_TRUE(disableAgain);
   EXPECT_TRUE(disableAgain->body->equals(*l({b(0x00), u4(2)})));
