@@ -9,6 +9,7 @@
 #include <log4cxx/logger.h>
 
 #include "engine/bridge/native_wrapper.h"
+#include "engine/characterization/characterize.h"
 #include "engine/dataflow/data_source_container.h"
 #include "engine/dataflow/simulation_manager.h"
 #include "engine/embedding/engine_properties.h"
@@ -121,6 +122,7 @@ std::shared_ptr<EquipmentController> EquipmentController::create(const std::stri
   tool->setBaudRate(kBaudRate);
   tool->setLinkTimeouts({kT1, kT2, kT3, kT4, kT5, kT6, kT7, kT8});
   tool->setActivePort(kActivePort);
+  characterization::installCharacterizer(*tool);
   return tool;
 }
 

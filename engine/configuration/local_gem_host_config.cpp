@@ -214,7 +214,11 @@ void LocalGemHostConfig::characterize(const dataflow::ValueChangedEvent&) {
   characterization_ = std::jthread([this] {
     platform::setCurrentThreadName("Characterization Thread");
     try {
-      if (const auto gem = getCorvaneGemController()) setGemHostModel(gem::readGemHostModelJSON(gem->characterize()));
+      // The characterization installed the model it found; installing it again would run a second
+      // start-up. Only the model file is left to write.
+      if (const auto gem = getCorvaneGemController()) {
+        writeModelFile(getModelFile(), gem::readGemHostModelJSON(gem->characterize()));
+      }
     } catch (const std::exception& error) {
       LOG4CXX_ERROR(configLog(), "Characterization of \"" << getControllerName() << "\" failed: " << error.what());
     }

@@ -6,6 +6,7 @@
 #include <log4cxx/logger.h>
 
 #include "engine/common/log_categories.h"
+#include "engine/common/scope_exit.h"
 #include "engine/gem/gem_model_json.h"
 #include "engine/gem/report_acknowledgement.h"
 #include "engine/runtime/connection_causes.h"
@@ -69,6 +70,8 @@ CorvaneGEMController::~CorvaneGEMController() = default;
 gem::GemHostModel CorvaneGEMController::getGemHostModel() const { return modelKeeper_.holder().snapshot(); }
 
 void CorvaneGEMController::setGemHostModel(gem::GemHostModel model) {
+  const std::shared_lock change(modelChangeMutex_, std::try_to_lock);
+  if (!change) throw std::logic_error("The model cannot be replaced while the equipment is characterized");
   // Last: it waits for a start-up that runs, which must not hold the topics back.
   modelKeeper_.replace(std::move(model), [this] { requestConfiguration(); });
 }
@@ -81,8 +84,35 @@ void CorvaneGEMController::setGemHostModelJSON(const std::string& json) {
   setGemHostModel(gem::readGemHostModelJSON(json));
 }
 
+void CorvaneGEMController::setCharacterizer(Characterizer characterizer) {
+  const std::lock_guard lock(characterizerMutex_);
+  characterizer_ = std::move(characterizer);
+}
+
 std::string CorvaneGEMController::characterize() {
-  throw std::logic_error("Characterization is not available");
+  Characterizer characterizer;
+  {
+    const std::lock_guard lock(characterizerMutex_);
+    characterizer = characterizer_;
+  }
+  if (!characterizer) throw std::logic_error("Characterization is not available");
+  const std::unique_lock change(modelChangeMutex_, std::try_to_lock);
+  if (!change) throw std::logic_error("A characterization or a model replacement is running already");
+  {
+    // A start-up at the same time would delete the equipment's reports and change its alarms
+    // under the questions: a running one ends first, and the connection thread waits.
+    const std::lock_guard configuration(configurationMutex_);
+    configurationInProgress_.store(true);
+    const common::ScopeExit resume([this] { configurationInProgress_.store(false); });
+    gem::GemHostModel found = characterizer(*this);
+    // Installed before the start-up may go on, so the one start-up that follows is for it.
+    modelKeeper_.replace(std::move(found), [this] {
+      initializationFlag_.store(false);
+      ++configurationGeneration_;
+    });
+  }
+  configurationNeeded_.notify_all();
+  return getGemHostModelJSON();
 }
 
 std::optional<std::string> CorvaneGEMController::getMDLN() const {

@@ -24,9 +24,11 @@
 #include <condition_variable>
 #include <stop_token>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -60,13 +62,20 @@ class CorvaneGEMController : public EquipmentLinkController, public embedding::M
   GemModelKeeper& modelKeeper() { return modelKeeper_; }
   // Installs `model` and has the equipment configured again for it. The model-changed listeners
   // are told on this thread once the new model's data sources exist, just before it takes effect
-  // (a listener's failure is rethrown once the model is installed).
+  // (a listener's failure is rethrown once the model is installed). Refused with
+  // std::logic_error while a characterization runs.
   void setGemHostModel(gem::GemHostModel model);
   std::string getGemHostModelJSON() override;
   // Throws gem::GemModelJsonError for a text that is no model; the model then stays.
   void setGemHostModelJSON(const std::string& json) override;
-  // Not available yet: throws std::logic_error and leaves the model as it is.
+  // Finds the equipment's model by asking it (the characterizer), installs it whole and answers
+  // its JSON. The start-up is held off meanwhile and runs once, for the found model, afterwards.
+  // A failure of the characterizer is rethrown with the old model in place; a characterization
+  // while another one or a model replacement runs, or without a characterizer, throws
+  // std::logic_error.
   std::string characterize() override;
+  using Characterizer = std::function<gem::GemHostModel(CorvaneGEMController&)>;
+  void setCharacterizer(Characterizer characterizer);
   // Writes the model's JSON form to the file; a failure is logged, not thrown.
   void saveGemHostModel(const std::string& fileName);
 
@@ -192,6 +201,10 @@ class CorvaneGEMController : public EquipmentLinkController, public embedding::M
   std::optional<std::string> lastConnectFailure_;
   std::atomic<bool> initializationFlag_{false};
   std::atomic<bool> characterizationInProgress_{false};
+  // Shared by model replacements, held alone by a characterization, so neither waits for the other.
+  std::shared_mutex modelChangeMutex_;
+  std::mutex characterizerMutex_;
+  Characterizer characterizer_;
   mutable std::mutex identityMutex_;
   std::optional<std::string> mdln_;
   std::optional<std::string> softRev_;

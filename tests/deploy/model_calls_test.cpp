@@ -1,6 +1,6 @@
 // The model calls of the C interface on the running GEMHost project: reading and replacing the
 // model, a rejected model that leaves the current one in place, and characterization, which
-// the library cannot do yet. The engine starts once per process; CTest runs each test in a
+// fails with its reason while no equipment answers. The engine starts once per process; CTest runs each test in a
 // process of its own.
 #include <gtest/gtest.h>
 
@@ -175,14 +175,18 @@ TEST(ModelCalls, EveryItemOfALargeModelBecomesATopicAndTheReplacedOnesGo) {
   EXPECT_EQ(topicsOf(w, "second"), kVariables);
 }
 
-TEST(ModelCalls, CharacterizeIsAnInternalFailureThatLeavesTheLocationAlone) {
+TEST(ModelCalls, CharacterizeWithoutEquipmentFailsWithTheReasonAndKeepsTheModel) {
   CorvaneWrapper* w = startedInstance();
+  const std::string before = modelText(w);
   char* json = nullptr;
   testing::internal::CaptureStderr();
   EXPECT_EQ(characterize(w, &json), 8);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Internal error: Failed to get character json: Characterization is not available\n");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Internal error: Failed to get character json: SVIDListRequest (S1F11) could not be sent"),
+            std::string::npos)
+      << said;
   EXPECT_EQ(json, nullptr);
+  EXPECT_EQ(modelText(w), before);
 }
 
 }  // namespace
