@@ -16,6 +16,8 @@ constexpr std::size_t kMaxOpenMessages = 16;
 constexpr std::size_t kMaxQueuedMessages = 1024;
 // How often the idle read thread looks at the partial messages' T4 deadlines.
 constexpr std::chrono::milliseconds kIdlePoll{100};
+// Bytes a bad block may trail before the NAK goes out anyway: a noisy line never holds the reader.
+constexpr std::size_t kMaxDrainedBytes = 2 * (kMaxBlockLength + 3);
 
 std::string hex(std::uint32_t value) {
   static constexpr char digits[] = "0123456789ABCDEF";
@@ -123,9 +125,9 @@ bool Secs1Link::requestLine() {
       return true;
     }
     expected_ = 0;
-    // The peer won the line: its message is received first, then this ENQ is repeated.
-    if (lostContention_) continue;
     ++tries;
+    // The peer won the line: its block is received first, then this ENQ is repeated.
+    if (lostContention_) continue;
     lock.unlock();
     if (tries < settings_.retryLimit)
       post(SecsEvent::T2_TIMEOUT_ERROR, "Sending ENQ:Protocol Error - T2 Timeout",
@@ -212,27 +214,34 @@ void Secs1Link::onByte(std::uint8_t byte) {
       }
       link.changed_.notify_all();
     }
-  } end{*this};
-  receiveBlock();
+  };
+  std::optional<Secs1Message> complete;
+  {
+    EndReception end{*this};
+    complete = receiveBlock();
+  }
+  // Queued after the line is free again, so a receiver that replies never waits for a reader
+  // that waits for queue space.
+  if (complete) enqueue(std::move(*complete));
 }
 
 void Secs1Link::drainUntilQuiet() {
-  while (port_.readByte(settings_.t1)) {
+  for (std::size_t n = 0; n < kMaxDrainedBytes && port_.readByte(settings_.t1); ++n) {
   }
 }
 
-void Secs1Link::receiveBlock() {
+std::optional<Secs1Message> Secs1Link::receiveBlock() {
   writeLine(std::array{EOT});
   const auto length = port_.readByte(settings_.t2);
   if (!length) {
     post(SecsEvent::T2_TIMEOUT_ERROR, "T2 Timeout", "Protocol Error");
-    return;
+    return std::nullopt;
   }
   if (!validBlockLength(*length)) {
     drainUntilQuiet();
     post(SecsEvent::BLOCK_RECEIVE_ERROR, "Bad Block Length", "Length " + std::to_string(*length));
     writeLine(std::array{NAK});
-    return;
+    return std::nullopt;
   }
   std::vector<std::uint8_t> bytes;
   bytes.reserve(*length + 2u);
@@ -242,7 +251,7 @@ void Secs1Link::receiveBlock() {
       post(SecsEvent::T1_TIMEOUT_ERROR, "SECS1 Character Timeout",
            "Communications Failure:SECS1 Character Timeout. ");
       writeLine(std::array{NAK});
-      return;
+      return std::nullopt;
     }
     bytes.push_back(*next);
   }
@@ -254,30 +263,30 @@ void Secs1Link::receiveBlock() {
          " Calculated " + std::to_string(calcChecksum(std::span(bytes).first(*length))) + " Received " +
              std::to_string(received));
     writeLine(std::array{NAK});
-    return;
+    return std::nullopt;
   }
   writeLine(std::array{ACK});
-  acceptBlock(std::move(block));
+  return acceptBlock(std::move(block));
 }
 
-void Secs1Link::acceptBlock(Block block) {
+std::optional<Secs1Message> Secs1Link::acceptBlock(Block block) {
   const BlockHeader& header = block.header;
   auto entry = partials_.find(header.systemBytes);
   if (entry != partials_.end() && entry->second.lastHeader == header) {
     // Our ACK was lost and the peer sent the block again.
     post(SecsEvent::DUPLICATE_MESSAGE, "Duplicate Message", "Block " + std::to_string(header.blockNumber));
-    return;
+    return std::nullopt;
   }
   const bool first = entry == partials_.end();
   const std::uint16_t next = first ? 1 : static_cast<std::uint16_t>(entry->second.lastHeader.blockNumber + 1);
   if (header.blockNumber != next && !(first && header.blockNumber == 0)) {
     post(SecsEvent::BLOCK_WARNING, "Unexpected Block", "Block " + std::to_string(header.blockNumber));
-    return;
+    return std::nullopt;
   }
   if (first) {
     if (partials_.size() >= kMaxOpenMessages) {
       post(SecsEvent::BLOCK_WARNING, "Unexpected Block", "Too many messages open at once");
-      return;
+      return std::nullopt;
     }
     entry = partials_.emplace(header.systemBytes, Partial{header, {}, header, {}}).first;
   }
@@ -287,25 +296,29 @@ void Secs1Link::acceptBlock(Block block) {
          "System bytes " + hex(header.systemBytes) + " exceeds " + std::to_string(settings_.maxMessageLength) +
              " bytes");
     partials_.erase(entry);
-    return;
+    return std::nullopt;
   }
   partial.body.insert(partial.body.end(), block.data.begin(), block.data.end());
   partial.lastHeader = header;
   partial.deadline = std::chrono::steady_clock::now() + settings_.t4;
-  if (!header.eBit) return;
+  if (!header.eBit) return std::nullopt;
 
   Secs1Message message{partial.firstHeader, std::move(partial.body)};
   partials_.erase(entry);
   if (lastMessageHeader_ == header) {
     if (!settings_.allowDuplicateMessages) {
       post(SecsEvent::DUPLICATE_MESSAGE, "Duplicate Message");
-      return;
+      return std::nullopt;
     }
     post(SecsEvent::DUPLICATE_MESSAGE, "Duplicate Message - Duplication ignored, message will be processed");
   }
   lastMessageHeader_ = header;
+  return message;
+}
+
+void Secs1Link::enqueue(Secs1Message message) {
   std::unique_lock lock(mutex_);
-  // A full queue holds the line rather than dropping a message already acknowledged.
+  // A full queue holds the reader rather than dropping a message already acknowledged.
   changed_.wait(lock, [this] { return queue_.size() < kMaxQueuedMessages || !open_; });
   if (!open_) return;
   queue_.push_back(std::move(message));

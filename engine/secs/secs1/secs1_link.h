@@ -50,7 +50,8 @@ class Secs1Link {
  public:
   // Runs on the process thread, one message at a time; may send on this link.
   using Receiver = std::function<void(Secs1Message)>;
-  // Runs on the read thread when the line fails (EOF, EIO) and the link stops reading.
+  // Runs once, on the thread that found it (the read thread or a sender), when the line fails
+  // (EOF, EIO, a write that does not drain) and the link stops.
   using Closed = std::function<void(const std::string& reason)>;
 
   // Opens `device` (see SerialPort) and starts the threads. Throws SecsException when the port
@@ -87,10 +88,13 @@ class Secs1Link {
 
   void readLoop(std::stop_token stop);
   void onByte(std::uint8_t byte);
-  void receiveBlock();
-  void acceptBlock(Block block);
+  // Receives one block after the peer's ENQ; a message it completes is returned.
+  std::optional<Secs1Message> receiveBlock();
+  std::optional<Secs1Message> acceptBlock(Block block);
+  void enqueue(Secs1Message message);
   void dropStalePartials();
-  // Reads and drops bytes until the line is quiet for T1, so a NAK never overlaps the rest of a bad block.
+  // Reads and drops bytes until the line is quiet for T1, so a NAK never overlaps the rest of a
+  // bad block; a line that never goes quiet is given up after a bounded count.
   void drainUntilQuiet();
   void processLoop(std::stop_token stop);
   void failLine(const std::string& reason);
