@@ -164,6 +164,32 @@ TEST_F(Secs1LinkTest, ReceivedMessagesAreDeliveredOnceAndInOrder) {
   }
 }
 
+TEST_F(Secs1LinkTest, ReceiverRepliesOnTheLinkForEveryPrimaryInOrder) {
+  // Count both ways: N primaries in, each answered from the receiver's thread, N replies out.
+  link = std::make_unique<Secs1Link>(peer.device(), 115200, fastSettings(), [this](Secs1Message m) {
+    link->send(BlockHeader{.deviceId = m.header.deviceId, .stream = m.header.stream,
+                           .function = static_cast<std::uint8_t>(m.header.function + 1),
+                           .systemBytes = m.header.systemBytes},
+               m.body);
+  });
+  constexpr std::uint32_t kCount = 25;
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    const Bytes body(i == 7 ? 260 : i, static_cast<std::uint8_t>(i));
+    for (const auto& block : equipmentMessage(100 + i, body, 1)) ASSERT_EQ(peer.sendBlock(block), ACK);
+    Bytes replyBody;
+    for (bool last = false; !last;) {
+      const Bytes block = peer.receiveBlock();
+      ASSERT_GE(block.size(), 13u);
+      EXPECT_EQ(block[3], 6);      // stream, no W bit
+      EXPECT_EQ(block[4], 2);      // function + 1
+      EXPECT_EQ(block[10], static_cast<std::uint8_t>(100 + i));
+      last = (block[5] & 0x80) != 0;
+      replyBody.insert(replyBody.end(), block.begin() + 11, block.end() - 2);
+    }
+    EXPECT_EQ(replyBody, body) << "reply " << i;
+  }
+}
+
 TEST_F(Secs1LinkTest, WrongChecksumIsNakedAfterQuietAndNothingReachesTheReceiver) {
   open();
   auto block = equipmentMessage(9, Bytes{1, 2, 3})[0];
