@@ -322,7 +322,7 @@ TEST_F(Secs1LinkTest, PulledCableClosesTheLinkAndFailsTheSender) {
                                      [&](const std::string& reason) { closedReason.set_value(reason); });
   auto sending = sendAsync(40);
   ASSERT_EQ(peer.readByte(), ENQ);
-  peer.closeMaster();
+  peer.pullCable();
   auto reason = closedReason.get_future();
   ASSERT_EQ(reason.wait_for(kWait), std::future_status::ready);
   EXPECT_THROW(sending.get(), SecsException);

@@ -49,14 +49,14 @@ class PtyPeer {
   PtyPeer(const PtyPeer&) = delete;
   PtyPeer& operator=(const PtyPeer&) = delete;
   ~PtyPeer() {
-    closeMaster();
+    pullCable();
     if (slave_ >= 0) ::close(slave_);
   }
 
   const std::string& device() const { return device_; }
 
-  // Pulls the cable: the library's side then reads end of line or EIO.
-  void closeMaster() {
+  // Closes both ends held here: the library's side then reads end of line or EIO, as when a cable is pulled.
+  void pullCable() {
     if (master_ >= 0) ::close(master_);
     master_ = -1;
     if (slave_ >= 0) ::close(slave_);
