@@ -2,6 +2,7 @@
 // scripted peer plays the other end on the master byte by byte.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -166,12 +167,15 @@ TEST_F(Secs1LinkTest, ReceivedMessagesAreDeliveredOnceAndInOrder) {
 
 TEST_F(Secs1LinkTest, ReceiverRepliesOnTheLinkForEveryPrimaryInOrder) {
   // Count both ways: N primaries in, each answered from the receiver's thread, N replies out.
-  link = std::make_unique<Secs1Link>(peer.device(), 115200, fastSettings(), [this](Secs1Message m) {
-    link->send(BlockHeader{.deviceId = m.header.deviceId, .stream = m.header.stream,
+  // The receiver runs on the link's thread; the pty is no synchronisation the race checker sees.
+  std::atomic<Secs1Link*> self = nullptr;
+  link = std::make_unique<Secs1Link>(peer.device(), 115200, fastSettings(), [&self](Secs1Message m) {
+    self.load()->send(BlockHeader{.deviceId = m.header.deviceId, .stream = m.header.stream,
                            .function = static_cast<std::uint8_t>(m.header.function + 1),
                            .systemBytes = m.header.systemBytes},
                m.body);
   });
+  self = link.get();
   constexpr std::uint32_t kCount = 25;
   for (std::uint32_t i = 0; i < kCount; ++i) {
     const Bytes body(i == 7 ? 260 : i, static_cast<std::uint8_t>(i));
