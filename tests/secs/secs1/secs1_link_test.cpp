@@ -267,6 +267,21 @@ TEST_F(Secs1LinkTest, HostYieldsTheLineInContentionThenSendsItsOwnMessage) {
   EXPECT_TRUE(events->waitFor(SecsEvent::CONTENTION, "In contention"));
 }
 
+TEST_F(Secs1LinkTest, HostThatLosesEveryContentionFailsTheSendInsteadOfLooping) {
+  open(fastSettings(/*isHost=*/true));
+  auto sending = sendAsync(23);
+  int bids = 0;
+  // A peer that bids against every ENQ and then never sends its block.
+  while (const auto b = peer.readByte(1000ms)) {
+    if (*b == ENQ) {
+      ++bids;
+      peer.write(ENQ);
+    }
+  }
+  EXPECT_THROW(sending.get(), SecsException);
+  EXPECT_EQ(bids, 3);
+}
+
 TEST_F(Secs1LinkTest, EquipmentKeepsTheLineInContention) {
   open(fastSettings(/*isHost=*/false));
   auto sending = sendAsync(31);
