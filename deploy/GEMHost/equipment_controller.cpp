@@ -5,14 +5,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include <log4cxx/level.h>
-#include <log4cxx/logger.h>
-
 #include "engine/bridge/native_wrapper.h"
 #include "engine/characterization/characterize.h"
 #include "engine/dataflow/data_source_container.h"
 #include "engine/dataflow/simulation_manager.h"
 #include "engine/embedding/engine_properties.h"
+#include "engine/embedding/log_configuration.h"
 #include "engine/configuration/engine_property_files.h"
 #include "engine/configuration/local_gem_host_config.h"
 #include "engine/configuration/persistent_config.h"
@@ -93,12 +91,8 @@ void stopAtExit(const std::shared_ptr<EquipmentController>& tool, const std::sha
   static std::once_flag once;
   std::call_once(once, [] {
     // What the handler and the threads it stops use exists before it is registered, so it is
-    // destroyed after it ran: the logging library makes its levels on first use.
-    log4cxx::Logger::getRootLogger();
-    for (const auto& level : {log4cxx::Level::getFatal(), log4cxx::Level::getError(), log4cxx::Level::getWarn(),
-                              log4cxx::Level::getInfo(), log4cxx::Level::getDebug(), log4cxx::Level::getTrace()}) {
-      level->toString();
-    }
+    // destroyed after it ran.
+    embedding::makeLogLevels();
     startedTools();
     std::atexit(stopStartedTools);
   });

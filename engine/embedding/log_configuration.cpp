@@ -4,6 +4,8 @@
 #include <log4cxx/helpers/bytearrayinputstream.h>
 #include <log4cxx/helpers/optionconverter.h>
 #include <log4cxx/helpers/properties.h>
+#include <log4cxx/level.h>
+#include <log4cxx/logger.h>
 #include <log4cxx/logmanager.h>
 #include <log4cxx/propertyconfigurator.h>
 #include <log4cxx/spi/loggingevent.h>
@@ -214,7 +216,17 @@ std::string withLogFileLimits(std::string text, const LogFileLimits& limits) {
   return text;
 }
 
+void makeLogLevels() {
+  log4cxx::Logger::getRootLogger();
+  for (const auto& level : {log4cxx::Level::getFatal(), log4cxx::Level::getError(), log4cxx::Level::getWarn(),
+                            log4cxx::Level::getInfo(), log4cxx::Level::getDebug(), log4cxx::Level::getTrace(),
+                            log4cxx::Level::getOff(), log4cxx::Level::getAll()}) {
+    level->toString();
+  }
+}
+
 void configureLogging(std::string_view text, std::ostream& warnings) {
+  makeLogLevels();
   Properties properties;
   load(text, properties);
   std::set<std::string, std::less<>> dropped;

@@ -33,6 +33,11 @@ struct LogFileLimits {
 // `text` with the limits written where it names them.
 std::string withLogFileLimits(std::string text, const LogFileLimits& limits);
 
+// Makes the logging library's levels, which it makes lazily and without a lock on first use: done
+// before any thread logs, and before an exit handler that logs is registered, so the levels are
+// destroyed after it ran.
+void makeLogLevels();
+
 // Configures log4cxx from a properties text. A file appender whose file cannot be opened for
 // appending is left out of the configuration (and so out of every logger that names it), with
 // one line on `warnings` naming the file and the reason.
