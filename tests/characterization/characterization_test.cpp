@@ -139,6 +139,8 @@ TEST_F(CharacterizationTest, ThousandsOfVariablesAllArriveInOrder) {
   for (std::uint32_t i = 0; i < kCount; ++i) listed.push_back(l({u4(10'000 + i), a("V" + std::to_string(i)), a("")}));
   equipment.answer(1, 11, CannedReply::reply(l(std::move(listed))));
   equipment.answer(1, 3, CannedReply::reply(l({u4(1)})));
+  // A list this long takes the race checker longer than the fixture's short reply time-out.
+  tool->setLinkTimeout(&runtime::LinkTimeouts::t3, 10.0);
   startWithOldModel();
   const Json model = characterized();
   const auto& vids = model.at("vids");

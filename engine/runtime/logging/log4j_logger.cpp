@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/embedding/engine_properties.h"
+#include "engine/embedding/log_configuration.h"
 #include "engine/runtime/corvane_controller.h"
 #include "engine/runtime/logging/hex_form.h"
 #include "engine/common/log_categories.h"
@@ -51,6 +52,10 @@ std::string eventCategory(const secs::SecsEvent& event) {
 }
 
 }  // namespace
+
+// The logging library makes its levels lazily and without a lock: made as the program loads,
+// before any link's thread writes the wire log.
+[[maybe_unused]] const bool kLevelsMade = (embedding::makeLogLevels(), true);
 
 std::shared_ptr<Log4JLogger> Log4JLogger::create(const std::weak_ptr<CorvaneController>& controller) {
   auto logger = std::make_shared<Log4JLogger>(controller);

@@ -9,6 +9,7 @@
 #include "engine/runtime/logging/log4j_logger.h"
 #include "engine/runtime/logging/multi_logger.h"
 #include "engine/runtime/logging/orvo_logger.h"
+#include "engine/secs/stoppable_thread.h"
 #include "tests/runtime/test_tool.h"
 
 namespace corvane::runtime::test {
@@ -118,6 +119,8 @@ TEST_F(LinkLog, AnActiveLinkAndItsReplacementShareTheToolsLoggerWhichStopForgets
 
   tool->stop();
   EXPECT_NE(MultiLogger::getMultiLogger(name(LinkSide::Active)), multi);
+  // The replaced link's read thread ended itself; it is joined before the test ends.
+  secs::StoppableThread::joinThreadsEndingThemselves();
 }
 
 TEST_F(LinkLog, DestroyTakesOutTheControllersLog4JLoggerAndUnsubscribesTheRestFromTheEventBus) {
