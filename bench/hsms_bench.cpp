@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "bench/bench_equipment.h"
+#include "bench/raw_loopback.h"
 #include "engine/secs/hsms/hsms_active_front.h"
 #include "engine/secs/hsms/hsms_session.h"
 #include "engine/secs/message_handler.h"
@@ -32,42 +33,11 @@ Bytes eventReportBody() {
   return body;
 }
 
-// The far end of a link, on its own thread: answers Select.req and Linktest.req, and every data
-// message of `stream`/`function` with its reply carrying `replyBody`, until the link closes.
-class Answerer {
- public:
-  Answerer(RawPeer peer, int stream, int function, Bytes replyBody)
-      : thread_([stream, function, body = std::move(replyBody)](RawPeer link) {
-          Bytes frame;
-          while (link.readFrame(frame) == RawPeer::Read::Frame) {
-            const std::uint32_t system = test::systemBytesOf(frame);
-            if (frame[5] == 1 || frame[5] == 5) {  // Select.req, Linktest.req
-              link.send(test::control(static_cast<std::uint8_t>(frame[5] + 1), system));
-            } else if ((frame[2] & 0x7F) == stream && frame[3] == function) {
-              link.send(test::data(kDevice, stream, function + 1, false, system, body));
-            }
-          }
-        }, std::move(peer)) {}
-
- private:
-  std::jthread thread_;
-};
+using bench::Answerer;
 
 // A selected raw link to a raw answerer: what the library's figures are compared with.
-struct RawLink {
-  RawServer server;
-  std::optional<Answerer> answerer;
-  std::optional<RawPeer> client;
-
-  RawLink(int stream, int function, Bytes replyBody) {
-    auto connecting = std::async(std::launch::async, [this] { return RawPeer::connectTo(server.port()); });
-    auto accepted = server.accept();
-    answerer.emplace(std::move(*accepted), stream, function, std::move(replyBody));
-    client.emplace(connecting.get());
-    client->send(test::control(1, 1));
-    client->expectFrame();
-  }
-  ~RawLink() { client->close(); }
+struct RawLink : bench::RawLink {
+  RawLink(int stream, int function, Bytes replyBody) : bench::RawLink(kDevice, stream, function, std::move(replyBody)) {}
 };
 
 // The library as host: an active front selected by a raw answerer.
@@ -80,7 +50,7 @@ struct HostLink {
       : front(std::make_shared<HsmsActiveFront>("127.0.0.1", server.port(), kDevice)) {
     auto connecting = std::async(std::launch::async, [this] { return front->connect(); });
     auto accepted = server.accept();
-    answerer.emplace(std::move(*accepted), stream, function, std::move(replyBody));
+    answerer.emplace(std::move(*accepted), kDevice, stream, function, std::move(replyBody));
     connecting.get();
   }
   ~HostLink() { front->disconnect(); }

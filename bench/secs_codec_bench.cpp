@@ -44,7 +44,23 @@ SecsFormatPtr statusReply() {
   return values;
 }
 
-SecsFormatPtr body(int64_t which) { return which == 0 ? eventReport() : statusReply(); }
+// S6F11 of 98 bytes, as small equipment sends it: DATAID, CEID and one report of twelve U4 values.
+SecsFormatPtr smallEventReport() {
+  auto values = std::make_shared<SecsFormat00>();
+  for (uint32_t i = 0; i < 12; ++i) values->add(item<SecsFormat54>(i));
+  auto report = std::make_shared<SecsFormat00>(std::vector<SecsFormatPtr>{item<SecsFormat54>(uint32_t(1)), values});
+  return std::make_shared<SecsFormat00>(std::vector<SecsFormatPtr>{
+      item<SecsFormat54>(uint32_t(1)), item<SecsFormat54>(uint32_t(4000)),
+      std::make_shared<SecsFormat00>(std::vector<SecsFormatPtr>{report})});
+}
+
+SecsFormatPtr body(int64_t which) {
+  switch (which) {
+    case 0: return eventReport();
+    case 1: return statusReply();
+    default: return smallEventReport();
+  }
+}
 
 size_t itemCount(const SecsFormat& item) {
   const auto* list = dynamic_cast<const SecsFormat00*>(&item);
@@ -59,7 +75,7 @@ void report(benchmark::State& state, size_t bytes, size_t items) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * items));
 }
 
-// Argument 0: S6F11 with 60 values; 1: S1F4 with 1,000 values.
+// Argument 0: S6F11 with 60 values; 1: S1F4 with 1,000 values; 2: S6F11 of 98 bytes.
 void BM_SecsEncode(benchmark::State& state) {
   const SecsFormatPtr tree = body(state.range(0));
   size_t bytes = 0;
@@ -70,7 +86,7 @@ void BM_SecsEncode(benchmark::State& state) {
   }
   report(state, bytes, itemCount(*tree));
 }
-BENCHMARK(BM_SecsEncode)->Arg(0)->Arg(1);
+BENCHMARK(BM_SecsEncode)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_SecsDecode(benchmark::State& state) {
   const SecsFormatPtr tree = body(state.range(0));
@@ -78,7 +94,7 @@ void BM_SecsDecode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(readItem(encoded));
   report(state, encoded.size(), itemCount(*tree));
 }
-BENCHMARK(BM_SecsDecode)->Arg(0)->Arg(1);
+BENCHMARK(BM_SecsDecode)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_SecsMemcpy(benchmark::State& state) {
   const auto encoded = body(state.range(0))->getFormattedBytes();
@@ -90,7 +106,7 @@ void BM_SecsMemcpy(benchmark::State& state) {
   }
   report(state, encoded.size(), 0);
 }
-BENCHMARK(BM_SecsMemcpy)->Arg(0)->Arg(1);
+BENCHMARK(BM_SecsMemcpy)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 }  // namespace corvane::secs
