@@ -3,6 +3,7 @@
 // close-on-exec, so a child process never inherits the library's files. Any thread.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ void writeFileNoFollow(const std::filesystem::path& file, std::string_view conte
 // blocks from its heaps and keeps their pages: one large message would raise the process's
 // size for good. Idempotent.
 void returnLargeBlocksToTheSystem();
+
+// The local time of `time`. The time zone is read once per process, not per call: the standard
+// call re-reads the zone file every time, a file system look-up per date text.
+[[nodiscard]] std::tm localTime(std::time_t time);
 
 // Names the calling thread for debuggers and system tools; the name is cut to what the
 // system allows.

@@ -65,6 +65,13 @@ void writeFileNoFollow(const std::filesystem::path& file, std::string_view conte
   if (::close(fd) != 0) throwSystemError("Failed to write " + file.string());
 }
 
+std::tm localTime(std::time_t time) {
+  std::tm fields{};
+  // The reentrant form reads the zone on its first call only and needs no shared buffer.
+  if (::localtime_r(&time, &fields) == nullptr) return std::tm{};
+  return fields;
+}
+
 void setCurrentThreadName(std::string_view name) {
   // Linux allows 15 characters and the terminating NUL.
   char buffer[16] = {};

@@ -1,8 +1,10 @@
 #include "engine/dataflow/ntp_date.h"
 
 #include <ctime>
-#include <mutex>
+#include <optional>
 #include <stdexcept>
+
+#include "engine/common/platform.h"
 
 namespace corvane::dataflow {
 namespace {
@@ -13,15 +15,17 @@ struct LocalTime {
 
 LocalTime toLocalTime(Date date) {
   using namespace std::chrono;
-  sys_seconds seconds = floor<std::chrono::seconds>(date);
-  std::time_t time = system_clock::to_time_t(seconds);
-  std::tm fields{};
-  {
-    // std::localtime shares one buffer per process; the lock keeps our callers off each other.
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
-    if (const std::tm* local = std::localtime(&time)) fields = *local;
+  const sys_seconds seconds = floor<std::chrono::seconds>(date);
+  const std::time_t time = system_clock::to_time_t(seconds);
+  // Most date texts of a thread fall into the second of the one before; a zone's offset only
+  // changes on a whole second, so the fields of that second are reused.
+  thread_local std::optional<std::time_t> cachedTime;
+  thread_local std::tm cachedFields{};
+  if (time != cachedTime) {
+    cachedFields = platform::localTime(time);
+    cachedTime = time;
   }
+  const std::tm& fields = cachedFields;
   return {fields.tm_year + 1900,
           fields.tm_mon + 1,
           fields.tm_mday,
@@ -33,10 +37,17 @@ LocalTime toLocalTime(Date date) {
 }
 
 void appendPadded(std::string& out, int64_t value, size_t width) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
+  // Digits written backwards into a local buffer: no allocation per field.
+  char digits[24];
+  size_t count = 0;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
   if (value < 0) out += '-';
-  if (digits.size() < width) out.append(width - digits.size(), '0');
-  out += digits;
+  if (count < width) out.append(width - count, '0');
+  while (count > 0) out += digits[--count];
 }
 
 constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -86,6 +97,7 @@ std::string NTPDate::toString(Date date) { return format(date, "yyyy-MM-dd HH:mm
 std::string NTPDate::format(Date date, std::string_view pattern) {
   LocalTime t = toLocalTime(date);
   std::string out;
+  out.reserve(pattern.size() + 8);
   size_t i = 0;
   while (i < pattern.size()) {
     char c = pattern[i];

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <ctime>
+#include <cstdio>
 #include <limits>
 #include <regex>
 
@@ -123,6 +125,25 @@ TEST(EngineDateText, IsLocalTimeWithThreeDigitMilliseconds) {
   EXPECT_EQ(NTPDate::format(date, "yyyy-MM-dd HH:mm:ss.SSS"), text);
   EXPECT_EQ(NTPDate::format(date, "'it''s' S"), "it's 42");
   EXPECT_THROW(NTPDate::format(date, "yyyy-QQ"), std::invalid_argument);
+}
+
+// The fields of a second are kept between texts; each text must still be that of its own time.
+TEST(EngineDateText, FollowsEveryChangeOfSecondDayAndYear) {
+  const auto expected = [](std::int64_t millis) {
+    const std::time_t seconds = static_cast<std::time_t>(millis >= 0 ? millis / 1000 : (millis - 999) / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(millis - static_cast<std::int64_t>(seconds) * 1000));
+    return std::string(text);
+  };
+  // In order: the same second twice, the next second, the next day, back a year, before 1970.
+  for (const std::int64_t millis : {1700000000042LL, 1700000000999LL, 1700000001000LL, 1700086401000LL,
+                                    1668464001000LL, 1700000000042LL, -1LL, 0LL, 4102444800123LL}) {
+    EXPECT_EQ(NTPDate::toString(Date{std::chrono::milliseconds{millis}}), expected(millis)) << millis;
+  }
 }
 
 }  // namespace
