@@ -1,6 +1,7 @@
 #include "engine/gem/event_report_decoder.h"
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -98,17 +99,14 @@ Outcome decode(const SecsFormatPtr& body, const GemHostModel& model) {
   return outcome;
 }
 
-// The whole check: the body against the model, then the event's data source on the sink,
-// which is asked outside the model's lock.
-Outcome decodeMessage(secs::SecsMsg& message, const GemHostModelHolder& model, const ReportSink& sink) {
-  const SecsFormatPtr body = detail::bodyOf(message);
-  Outcome outcome = model.read([&body](const GemHostModel& current) { return decode(body, current); });
+// The sink's part of the check, asked outside the model's lock and at every use of a reading:
+// the event's data source may come or go while the model stays.
+void checkDataSource(Outcome& outcome, const ReportSink& sink) {
   if (outcome.event && !sink.hasDataSource(outcome.event->event.getDataSourceName())) {
     outcome.match = EventReportMatch::UNNAMED;
     outcome.event.reset();
     outcome.failure = detail::noMatchAt("CEID");
   }
-  return outcome;
 }
 
 // Stores the values and the learnt formats in the model, and gives each decoded variable the
@@ -190,6 +188,49 @@ class EventPublisher {
 
 }  // namespace
 
+struct EventReportDecoder::Reading {
+  secs::SecsFormatPtr body;  // held, so that no other body can come to have its address
+  std::uint64_t generation = 0;
+  Outcome outcome;
+};
+
+struct EventReportDecoder::LastReading {
+  std::mutex mutex;
+  std::shared_ptr<Reading> reading;
+};
+
+EventReportDecoder::EventReportDecoder(GemHostModelHolder& model, ReportSink& sink)
+    : model_(model), sink_(sink), last_(std::make_shared<LastReading>()) {}
+
+std::shared_ptr<const EventReportDecoder::Reading> EventReportDecoder::readingOf(const SecsFormatPtr& body) const {
+  if (body) {
+    const std::uint64_t current = model_.generation();
+    const std::lock_guard lock(last_->mutex);
+    const auto& kept = last_->reading;
+    if (kept && kept->body == body && kept->generation == current) return kept;
+  }
+  auto reading = std::make_shared<Reading>();
+  reading->body = body;
+  reading->outcome = model_.read([&body](const GemHostModel& model) { return decode(body, model); }, reading->generation);
+  if (body) {
+    const std::lock_guard lock(last_->mutex);
+    last_->reading = reading;
+  }
+  return reading;
+}
+
+std::shared_ptr<EventReportDecoder::Reading> EventReportDecoder::takeReadingOf(const SecsFormatPtr& body) {
+  std::shared_ptr<const Reading> reading = readingOf(body);
+  {
+    const std::lock_guard lock(last_->mutex);
+    if (last_->reading == reading) last_->reading.reset();
+  }
+  // Nobody can reach a reading no longer kept, so when this is the last handle it is ours to
+  // change; otherwise a checking thread still reads it and the publication gets a copy.
+  if (reading.use_count() == 1) return std::const_pointer_cast<Reading>(reading);
+  return std::make_shared<Reading>(*reading);
+}
+
 std::string_view to_string(EventReportMatch match) noexcept {
   switch (match) {
     case EventReportMatch::DECODED:
@@ -203,14 +244,20 @@ std::string_view to_string(EventReportMatch match) noexcept {
 }
 
 EventReportMatch EventReportDecoder::check(secs::SecsMsg& message, bool log) const {
-  const Outcome outcome = decodeMessage(message, model_, sink_);
+  const auto reading = readingOf(detail::bodyOf(message));
+  const Outcome& outcome = reading->outcome;
+  if (outcome.event && !sink_.hasDataSource(outcome.event->event.getDataSourceName())) {
+    if (log) LOG4CXX_INFO(beanLogger(), detail::noMatchAt("CEID"));
+    return EventReportMatch::UNNAMED;
+  }
   if (log && !outcome.failure.empty()) LOG4CXX_INFO(beanLogger(), outcome.failure);
   return outcome.match;
 }
 
 std::optional<std::string> EventReportDecoder::describe(secs::SecsMsg& message) const {
-  const Outcome outcome = decodeMessage(message, model_, sink_);
-  if (!outcome.event) return std::nullopt;
+  const auto reading = readingOf(detail::bodyOf(message));
+  const Outcome& outcome = reading->outcome;
+  if (!outcome.event || !sink_.hasDataSource(outcome.event->event.getDataSourceName())) return std::nullopt;
   const GemReportVariable& event = outcome.event->event;
   std::string text = "Event \"" + event.getName() + "\" CEID " + std::to_string(event.getId()) + "\n";
   for (const DecodedReport& report : outcome.event->reports) detail::appendReport(text, report, "  ");
@@ -219,7 +266,9 @@ std::optional<std::string> EventReportDecoder::describe(secs::SecsMsg& message) 
 
 EventPublication EventReportDecoder::publish(secs::SecsMsg& message) {
   const dataflow::Date receiveTime = dataflow::NTPDate::now();
-  Outcome outcome = decodeMessage(message, model_, sink_);
+  const auto reading = takeReadingOf(detail::bodyOf(message));
+  Outcome& outcome = reading->outcome;
+  checkDataSource(outcome, sink_);
   EventPublisher publisher(sink_, receiveTime);
   switch (outcome.match) {
     case EventReportMatch::DECODED:

@@ -4,11 +4,14 @@
 // used and handing every data-source write and notification, in order, to a ReportSink. A
 // report that the model cannot decode but whose outer shape is an event report is taken as an
 // unnamed event. The decoder refers to the model holder and the sink it is given, which must
-// outlive it; it keeps no state between messages, so the receiving thread and a checking
-// thread may use one decoder at once.
+// outlive it. It keeps only the last body it read against the model, so that the check, the wire
+// log's description and the publication of one message read it once; a body or model other than
+// those read is read afresh. The receiving thread and a checking thread may use one decoder at
+// once.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,7 +41,7 @@ struct EventPublication {
 
 class EventReportDecoder {
  public:
-  EventReportDecoder(GemHostModelHolder& model, ReportSink& sink) : model_(model), sink_(sink) {}
+  EventReportDecoder(GemHostModelHolder& model, ReportSink& sink);
 
   // The check: how the message would be taken. Nothing changes; when `log` is set the reason a
   // message does not decode completely is logged.
@@ -46,7 +49,7 @@ class EventReportDecoder {
   // A DECODED event in words for the wire log; absent for any other match.
   std::optional<std::string> describe(secs::SecsMsg& message) const;
 
-  // Decodes the message again and publishes it. DECODED: the values are stored in the model,
+  // Decodes the message (or takes the check's reading of it) and publishes it. DECODED: the values are stored in the model,
   // the formats of DATAID, CEID and RPTID learnt, and per report every value ("VID." + name),
   // the report listeners, the report's ".database" and JSON text ("RPTID." + name) are
   // published, then the event listeners and the event's JSON text ("CEID." + name). UNNAMED:
@@ -57,8 +60,18 @@ class EventReportDecoder {
   EventPublication publish(secs::SecsMsg& message);
 
  private:
+  struct Reading;
+  // The reading of `body` against the current model: the kept one when it is of that body and
+  // model. The taking form hands it over, for a publication that changes it.
+  std::shared_ptr<const Reading> readingOf(const secs::SecsFormatPtr& body) const;
+  std::shared_ptr<Reading> takeReadingOf(const secs::SecsFormatPtr& body);
+
+  struct LastReading;
+
   GemHostModelHolder& model_;
   ReportSink& sink_;
+  // Shared by copies, which read the same model for the same sink.
+  std::shared_ptr<LastReading> last_;
 };
 
 }  // namespace corvane::gem

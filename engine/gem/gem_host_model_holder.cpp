@@ -20,6 +20,7 @@ GemHostModel GemHostModelHolder::install(GemHostModel model) {
   model.getCeids();
   model.getRptids();
   std::scoped_lock lock(mutex_);
+  ++generation_;
   std::swap(model_, model);
   return model;
 }

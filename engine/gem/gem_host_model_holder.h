@@ -6,6 +6,7 @@
 // functions given to read and update run under the lock and must not call back into the holder.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -25,12 +26,25 @@ class GemHostModelHolder {
     std::scoped_lock lock(mutex_);
     return std::forward<Read>(read)(std::as_const(model_));
   }
+  // The same, also telling the generation of the model read: it changes with every update and
+  // install, so a reading made at one generation holds as long as the generation does.
+  template <class Read>
+  decltype(auto) read(Read&& read, std::uint64_t& generation) const {
+    std::scoped_lock lock(mutex_);
+    generation = generation_;
+    return std::forward<Read>(read)(std::as_const(model_));
+  }
+  std::uint64_t generation() const {
+    std::scoped_lock lock(mutex_);
+    return generation_;
+  }
 
   // `change(model)` on the current model, under the lock: how items change in place
   // (characterization, received values, learnt id formats).
   template <class Change>
   decltype(auto) update(Change&& change) {
     std::scoped_lock lock(mutex_);
+    ++generation_;
     return std::forward<Change>(change)(model_);
   }
 
@@ -45,6 +59,7 @@ class GemHostModelHolder {
  private:
   mutable std::mutex mutex_;
   GemHostModel model_;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace corvane::gem

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <regex>
 
@@ -251,6 +252,61 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadModelCase{"UnknownRptid", 302, {report(999, {U1(1)})}, "Unknown RPTID 999"},
                       BadModelCase{"UnknownVid", 303, {report(403, {U1(1)})}, "Unknown VID 77"}),
     [](const ::testing::TestParamInfo<BadModelCase>& info) { return info.param.name; });
+
+// The check's reading of a body is kept for its publication, but only while the model and the
+// event's data source stay as they were read: whatever changes in between, the publication
+// follows the model it meets.
+struct ChangeBetweenCheckAndPublish {
+  std::string name;
+  std::function<void(GemHostModelHolder&, test_support::RecordingReportSink&)> change;
+  std::vector<std::string> published;
+};
+
+class EventReportDecoderChangeTest : public EventReportDecoderTest,
+                                     public ::testing::WithParamInterface<ChangeBetweenCheckAndPublish> {};
+
+TEST_P(EventReportDecoderChangeTest, PublicationFollowsTheModelItMeets) {
+  const auto message = s6f11(event(U2(300), {report(400, {U1(7), U4(20)}), report(401, {F4(1.5F)})}));
+  ASSERT_EQ(decoder.check(*message, false), EventReportMatch::DECODED);
+  GetParam().change(holder, sink);
+  sink.lines.clear();
+  decoder.publish(*message);
+  EXPECT_THAT(sink.lines, ::testing::ElementsAreArray(GetParam().published));
+}
+
+const std::vector<std::string> kLotStartedPublished{
+    "item VID.ControlState <U1 7>", "vid ControlState", "item VID.Temp <U4 20>", "vid Temp", "report LotReport",
+    "database RPTID.LotReport.database", "text RPTID.LotReport", "item VID.Pressure <F4 1.50000>", "vid Pressure",
+    "report PressureReport", "database RPTID.PressureReport.database", "text RPTID.PressureReport",
+    "event LotStarted with 2 reports", "text CEID.LotStarted"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EventReportDecoderChangeTest,
+    ::testing::Values(
+        ChangeBetweenCheckAndPublish{"Nothing", [](auto&, auto&) {}, kLotStartedPublished},
+        ChangeBetweenCheckAndPublish{"ModelReplaced",
+                                     [](GemHostModelHolder& holder, auto&) { holder.install(GemHostModel{}); },
+                                     {"event Unnamed CEID 300 with 0 reports", "text CEID.300"}},
+        ChangeBetweenCheckAndPublish{
+            "EventRelinkedInPlace",
+            [](GemHostModelHolder& holder, auto&) {
+              holder.update([](GemHostModel& model) { model.getCEID(300)->setAssociatedIDs({401}); });
+            },
+            {"event Unnamed CEID 300 with 0 reports"}},
+        ChangeBetweenCheckAndPublish{
+            "DataSourceGone",
+            [](auto&, test_support::RecordingReportSink& sink) { sink.dataSources.erase("CEID.LotStarted"); },
+            {"event Unnamed CEID 300 with 0 reports"}}),
+    [](const ::testing::TestParamInfo<ChangeBetweenCheckAndPublish>& info) { return info.param.name; });
+
+TEST_F(EventReportDecoderTest, SameMessagePublishedTwiceIsReadTwice) {
+  const auto message = s6f11(event(U2(300), {report(400, {U1(7), U4(20)}), report(401, {F4(1.5F)})}));
+  ASSERT_EQ(decoder.check(*message, false), EventReportMatch::DECODED);
+  decoder.publish(*message);
+  sink.lines.clear();
+  decoder.publish(*message);
+  EXPECT_THAT(sink.lines, ::testing::ElementsAreArray(kLotStartedPublished));
+}
 
 TEST_F(EventReportDecoderTest, EventWithoutDataSourceIsTakenAsUnnamed) {
   sink.dataSources.erase("CEID.LotStarted");
