@@ -122,6 +122,9 @@ Deliveries& deliveries() {
 
 void onVariable(const char* topic, ValueObject* value) {
   auto& seen = deliveries();
+  // Only what the benchmark's thread waits for wakes it: a wake-up per value would be the
+  // benchmark's cost, not the library's.
+  bool awaited = false;
   {
     const std::lock_guard lock(seen.mutex);
     ++seen.callbacks;
@@ -129,14 +132,16 @@ void onVariable(const char* topic, ValueObject* value) {
       if (::strcasecmp(topic, kEventTopics[i].name) != 0) continue;
       // Event numbers start at 1, across all runs of the process.
       if (!carriesEvent(kEventTopics[i].carries, value, ++seen.perTopic[i])) ++seen.outOfOrder;
+      awaited = i == kEventTopic;
       break;
     }
     if (::strcasecmp(topic, kRequestedTopic) == 0) {
       ++seen.requested;
       seen.requestedValue = get_object_long_value(value);
+      awaited = true;
     }
   }
-  seen.changed.notify_all();
+  if (awaited) seen.changed.notify_all();
   free_value_object(value);
 }
 
