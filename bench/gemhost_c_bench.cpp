@@ -9,7 +9,7 @@
 // asks for. The log set-up is chosen by the environment variable CORVANE_BENCH_LOGGING:
 // "production" (the default, resources/log4j-production.properties), "carried" (the library's
 // own log4j.properties) or "off". The project writes log.txt and its settings file into a
-// scratch directory of its own.
+// scratch directory of its own, removed when the run ends.
 #include <benchmark/benchmark.h>
 #include <strings.h>
 #include <unistd.h>
@@ -37,6 +37,10 @@
 #include "tests/support/streaming_equipment.h"
 
 namespace corvane::bench {
+
+// Where a run's project writes its log and settings; removed when the run ends.
+std::filesystem::path scratchDirectory();
+
 namespace {
 
 namespace raw = secs::hsms::test;
@@ -172,7 +176,7 @@ std::string thousandVariableModel() {
 
 // A fresh scratch directory, made the working directory, holding the chosen log set-up.
 std::filesystem::path enterScratchDirectory() {
-  const auto dir = std::filesystem::temp_directory_path() / ("corvane-gemhost-bench-" + std::to_string(::getpid()));
+  const auto dir = scratchDirectory();
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
   const char* chosen = std::getenv("CORVANE_BENCH_LOGGING");
@@ -416,6 +420,21 @@ void BM_GemHostS1F3ToTopic(benchmark::State& state) {
 BENCHMARK(BM_GemHostS1F3ToTopic)->UseRealTime();
 
 }  // namespace
+
+std::filesystem::path scratchDirectory() {
+  return std::filesystem::temp_directory_path() / ("corvane-gemhost-bench-" + std::to_string(::getpid()));
+}
+
 }  // namespace corvane::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The logs of a run are tens of megabytes; the project keeps writing until the process ends,
+  // which the system allows in a removed directory.
+  std::error_code ignored;
+  std::filesystem::remove_all(corvane::bench::scratchDirectory(), ignored);
+  return 0;
+}
