@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <regex>
+#include <thread>
 
 #include "engine/common/log_categories.h"
 #include "engine/secs/secs_format.h"
@@ -306,6 +308,34 @@ TEST_F(EventReportDecoderTest, SameMessagePublishedTwiceIsReadTwice) {
   sink.lines.clear();
   decoder.publish(*message);
   EXPECT_THAT(sink.lines, ::testing::ElementsAreArray(kLotStartedPublished));
+}
+
+// The receiving thread publishes while another thread checks and describes other messages with
+// the same decoder: each publication reads its own body, whichever reading the other kept.
+TEST_F(EventReportDecoderTest, ConcurrentChecksNeverLendTheirReadingToAPublication) {
+  constexpr std::uint32_t kEvents = 300;
+  std::atomic<bool> done{false};
+  std::thread checker([&] {
+    const auto other = s6f11(event(U2(300), {report(400, {U1(1), U4(999999)}), report(401, {F4(9.5F)})}));
+    while (!done.load()) {
+      EXPECT_EQ(decoder.check(*other, false), EventReportMatch::DECODED);
+      EXPECT_TRUE(decoder.describe(*other).has_value());
+    }
+  });
+  for (std::uint32_t n = 0; n < kEvents; ++n) {
+    const auto message = s6f11(event(U2(300), {report(400, {U1(7), U4(n)}), report(401, {F4(1.5F)})}));
+    ASSERT_EQ(decoder.check(*message, false), EventReportMatch::DECODED);
+    decoder.publish(*message);
+  }
+  done.store(true);
+  checker.join();
+
+  std::vector<std::string> temps;
+  for (const auto& line : sink.lines) {
+    if (line.starts_with("item VID.Temp ")) temps.push_back(line);
+  }
+  ASSERT_EQ(temps.size(), kEvents);
+  for (std::uint32_t n = 0; n < kEvents; ++n) EXPECT_EQ(temps[n], "item VID.Temp <U4 " + std::to_string(n) + ">");
 }
 
 TEST_F(EventReportDecoderTest, EventWithoutDataSourceIsTakenAsUnnamed) {
