@@ -202,7 +202,7 @@ struct EventReportDecoder::LastReading {
 EventReportDecoder::EventReportDecoder(GemHostModelHolder& model, ReportSink& sink)
     : model_(model), sink_(sink), last_(std::make_shared<LastReading>()) {}
 
-std::shared_ptr<const EventReportDecoder::Reading> EventReportDecoder::readingOf(const SecsFormatPtr& body) const {
+std::shared_ptr<const EventReportDecoder::Reading> EventReportDecoder::readingOf(const SecsFormatPtr& body, bool keep) const {
   if (body) {
     const std::uint64_t current = model_.generation();
     const std::lock_guard lock(last_->mutex);
@@ -212,7 +212,7 @@ std::shared_ptr<const EventReportDecoder::Reading> EventReportDecoder::readingOf
   auto reading = std::make_shared<Reading>();
   reading->body = body;
   reading->outcome = model_.read([&body](const GemHostModel& model) { return decode(body, model); }, reading->generation);
-  if (body) {
+  if (body && keep) {
     const std::lock_guard lock(last_->mutex);
     last_->reading = reading;
   }
@@ -220,7 +220,7 @@ std::shared_ptr<const EventReportDecoder::Reading> EventReportDecoder::readingOf
 }
 
 std::shared_ptr<EventReportDecoder::Reading> EventReportDecoder::takeReadingOf(const SecsFormatPtr& body) {
-  std::shared_ptr<const Reading> reading = readingOf(body);
+  std::shared_ptr<const Reading> reading = readingOf(body, true);
   {
     const std::lock_guard lock(last_->mutex);
     if (last_->reading == reading) last_->reading.reset();
@@ -244,7 +244,7 @@ std::string_view to_string(EventReportMatch match) noexcept {
 }
 
 EventReportMatch EventReportDecoder::check(secs::SecsMsg& message, bool log) const {
-  const auto reading = readingOf(detail::bodyOf(message));
+  const auto reading = readingOf(detail::bodyOf(message), true);
   const Outcome& outcome = reading->outcome;
   if (outcome.event && !sink_.hasDataSource(outcome.event->event.getDataSourceName())) {
     if (log) LOG4CXX_INFO(beanLogger(), detail::noMatchAt("CEID"));
@@ -255,7 +255,7 @@ EventReportMatch EventReportDecoder::check(secs::SecsMsg& message, bool log) con
 }
 
 std::optional<std::string> EventReportDecoder::describe(secs::SecsMsg& message) const {
-  const auto reading = readingOf(detail::bodyOf(message));
+  const auto reading = readingOf(detail::bodyOf(message), false);
   const Outcome& outcome = reading->outcome;
   if (!outcome.event || !sink_.hasDataSource(outcome.event->event.getDataSourceName())) return std::nullopt;
   const GemReportVariable& event = outcome.event->event;

@@ -62,8 +62,11 @@ class EventReportDecoder {
  private:
   struct Reading;
   // The reading of `body` against the current model: the kept one when it is of that body and
-  // model. The taking form hands it over, for a publication that changes it.
-  std::shared_ptr<const Reading> readingOf(const secs::SecsFormatPtr& body) const;
+  // model; a new one is kept when `keep` is set. The wire log's description does not keep it: the
+  // log describes through a decoder of its own, which nothing would ever take a reading from, so
+  // it would hold the last event described, however large, until the next one. The taking form
+  // hands the reading over, for a publication that changes it.
+  std::shared_ptr<const Reading> readingOf(const secs::SecsFormatPtr& body, bool keep) const;
   std::shared_ptr<Reading> takeReadingOf(const secs::SecsFormatPtr& body);
 
   struct LastReading;
