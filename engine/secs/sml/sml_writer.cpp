@@ -69,7 +69,8 @@ std::string asciiText(const SecsFormat& item) {
 }
 
 std::string jis8Text(const SecsFormat& item) {
-  return opening(FormatCode::Jis8) + " " + detail::quotedJis8(dynamic_cast<const SecsFormat21&>(item).value()) + ">";
+  const auto& text = dynamic_cast<const SecsFormat21&>(item);
+  return opening(FormatCode::Jis8) + " " + detail::quotedJis8(text.value()) + ">";
 }
 
 std::string twoByteText(const SecsFormat& item) {
