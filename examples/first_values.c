@@ -202,7 +202,7 @@ static bool succeeded(TResult result, const char *what) {
 }
 
 /* Points the link at the equipment. Each setting written moves the link at once, so one that
- * is in effect already is left alone; a value out of range is refused with 8 and a line on
+ * is in effect already is left alone; a value out of range is refused with 9 and a line on
  * standard error saying why. The port goes before the host, so that no moment points the new
  * host at the old port. */
 static bool point_at(const char *host, long port, long device_id) {

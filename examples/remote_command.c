@@ -9,7 +9,9 @@
  *
  *   S2F41 START: reply status 0 (the equipment replied)
  *
- * Exit code 0 when the equipment replied, 1 otherwise (no reply within T3, an S9 or abort
+ * The status tells how the transaction ended, not whether the equipment accepts the command:
+ * the reply's HCACK is carried by no topic of the GEMHost project (the SECS log in log.txt shows
+ * it). Exit code 0 when the equipment replied, 1 otherwise (no reply within T3, an S9 or abort
  * message, not sent, or not OPERATIONAL within a minute), 2 for a bad command line.
  *
  * Callbacks run on the library's threads: they record under one lock and wake the main thread,
@@ -159,7 +161,7 @@ static bool succeeded(TResult result, const char *what) {
 }
 
 /* Points the link at the equipment. Each setting written moves the link at once, so one that
- * is in effect already is left alone; a value out of range is refused with 8 and a line on
+ * is in effect already is left alone; a value out of range is refused with 9 and a line on
  * standard error saying why. The port goes before the host, so that no moment points the new
  * host at the old port. */
 static bool point_at(const char *host, long port, long device_id) {

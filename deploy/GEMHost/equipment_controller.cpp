@@ -1,11 +1,13 @@
 #include "deploy/GEMHost/equipment_controller.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 #include <utility>
 
 #include "engine/bridge/native_wrapper.h"
+#include "engine/common/scope_exit.h"
 #include "engine/characterization/characterize.h"
 #include "engine/dataflow/data_source_container.h"
 #include "engine/dataflow/simulation_manager.h"
@@ -47,6 +49,9 @@ void orPrint(const char* what, Step&& step) {
 }
 
 constexpr const char* kConfigurationName = "configuration";
+
+// How long the first start-up waits for the settings object, which may read a large model file.
+constexpr std::chrono::seconds kSettingsBound{30};
 
 // The tools main started and their topic bridge. A started tool runs until the process ends, and
 // its threads log; they are stopped as the process exits, before the logging library's objects
@@ -139,16 +144,22 @@ void EquipmentController::run() {
     noTopics = failure.what();
     std::cerr << "Opening the settings and topics of " << getControllerName() << " failed: " << noTopics << std::endl;
   }
-  orPrint("Starting the controller failed", [&] {
-    init();
-    start();
-    // Without effect (it answers false): the tool registered when it was named.
-    (void)registerController();
-    auto configuration = runtime::LocalGemHostConfig::make(persistence, getControllerName());
-    toolContainer()->addComponent(configuration, kConfigurationName);
-    const std::lock_guard lock(configurationMutex_);
-    configuration_ = std::move(configuration);
-  });
+  {
+    // The settings object applies the settings file, and so names the equipment, only once the
+    // controller runs: until it exists the first start-up waits, whatever fails on the way.
+    holdFirstStartUp(kSettingsBound);
+    const common::ScopeExit release([this] { releaseFirstStartUp(); });
+    orPrint("Starting the controller failed", [&] {
+      init();
+      start();
+      // Without effect (it answers false): the tool registered when it was named.
+      (void)registerController();
+      auto configuration = runtime::LocalGemHostConfig::make(persistence, getControllerName());
+      toolContainer()->addComponent(configuration, kConfigurationName);
+      const std::lock_guard lock(configurationMutex_);
+      configuration_ = std::move(configuration);
+    });
+  }
   stopAtExit(std::static_pointer_cast<EquipmentController>(shared_from_this()), topics);
   std::cout << "Started " << getControllerName() << " connecting to " << getEquipmentHostName().value_or("null")
             << " on port " << getActivePort() << " with device id " << getDeviceId() << std::endl;

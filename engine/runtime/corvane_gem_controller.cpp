@@ -322,7 +322,33 @@ void CorvaneGEMController::connect() {
   connectionThread_.start("Connection Thread", [this](std::stop_token token) { connectionLoop(token); });
 }
 
+void CorvaneGEMController::holdFirstStartUp(std::chrono::milliseconds bound) {
+  const std::lock_guard lock(configurationMutex_);
+  firstStartUpHeld_ = true;
+  firstStartUpDeadline_ = std::chrono::steady_clock::now() + bound;
+}
+
+void CorvaneGEMController::releaseFirstStartUp() {
+  {
+    const std::lock_guard lock(configurationMutex_);
+    firstStartUpHeld_ = false;
+  }
+  configurationNeeded_.notify_all();
+}
+
+void CorvaneGEMController::awaitFirstStartUp(std::stop_token token) {
+  std::unique_lock lock(configurationMutex_);
+  if (configurationNeeded_.wait_until(lock, token, firstStartUpDeadline_, [&] { return !firstStartUpHeld_; }) ||
+      token.stop_requested()) {
+    return;
+  }
+  firstStartUpHeld_ = false;
+  LOG4CXX_WARN(gemLog(), "The settings of \"" << getControllerName()
+                             << "\" were not applied in time; the start-up goes to the settings in effect");
+}
+
 void CorvaneGEMController::connectionLoop(std::stop_token token) {
+  awaitFirstStartUp(token);
   while (isRunning() && !token.stop_requested()) {
     try {
       // Taken before this round's work: a model installed while the round runs asks for a start-up

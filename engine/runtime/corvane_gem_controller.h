@@ -21,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <stop_token>
 #include <cstdint>
@@ -114,6 +115,11 @@ class CorvaneGEMController : public EquipmentLinkController, public embedding::M
   bool isConfigurationInProgress() const { return configurationInProgress_.load(); }
   // The pauses of the start-up; set before start.
   void setStartupSettings(GemStartupSettings settings);
+  // Holds the connection thread's first start-up until releaseFirstStartUp(), for `bound` at
+  // most: a project applies its settings file only after the start, and a start-up begun
+  // before would dial an address the file does not name. Call before start.
+  void holdFirstStartUp(std::chrono::milliseconds bound);
+  void releaseFirstStartUp();
 
   // ---- beans ----
   // The project's beans followed by the controller's own host beans: the start-up's, the
@@ -157,6 +163,8 @@ class CorvaneGEMController : public EquipmentLinkController, public embedding::M
   class ConnectionEvents;
 
   void connectionLoop(std::stop_token token);
+  // Waits while the first start-up is held; a bound that ran out is logged and releases it.
+  void awaitFirstStartUp(std::stop_token token);
   void configureLocked(std::stop_token token);
   // An operational tool whose link went reports DISCONNECTED "Connection Closed"; false when it
   // was not operational.
@@ -180,6 +188,9 @@ class CorvaneGEMController : public EquipmentLinkController, public embedding::M
   std::uint64_t configurationGeneration_ = 0;
   std::atomic<int> waitingForConfiguration_{0};
   std::atomic<bool> configurationInProgress_{false};
+  // Under the configuration lock.
+  bool firstStartUpHeld_ = false;
+  std::chrono::steady_clock::time_point firstStartUpDeadline_;
   std::atomic<bool> simulating_{false};
   GemHostBeans hostBeans_;
   GemStartupSettings startupSettings_;

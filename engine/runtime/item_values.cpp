@@ -115,6 +115,7 @@ secs::SecsFormatPtr itemFromValue(FormatCode format, const dataflow::ValueObject
       case FormatCode::F8: return std::make_shared<secs::SecsFormat40>(value.getDoubleValue());
       case FormatCode::F4: return std::make_shared<secs::SecsFormat44>(value.getDoubleValue());
       case FormatCode::Ascii: return std::make_shared<secs::SecsFormat20>(value.getStringValue());
+      case FormatCode::Jis8: return std::make_shared<secs::SecsFormat21>(value.getStringValue());
       case FormatCode::TwoByteText: return std::make_shared<secs::SecsFormat22>(value.getStringValue());
       case FormatCode::Binary: return std::make_shared<secs::SecsFormat10>(value.getBinaryValue());
       case FormatCode::Boolean: return std::make_shared<secs::SecsFormat11>(value.getBoolValue());

@@ -320,6 +320,7 @@ class Decoder {
       case FormatCode::U2: return numericFromText<SecsFormat52>(text);
       case FormatCode::U4: return numericFromText<SecsFormat54>(text);
       case FormatCode::Ascii:
+      case FormatCode::Jis8:
       case FormatCode::TwoByteText: break;
     }
     return asciiItem(text);

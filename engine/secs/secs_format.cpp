@@ -8,6 +8,7 @@ SecsFormatPtr createSecsFormat(FormatCode code) {
     case FormatCode::Binary: return std::make_shared<SecsFormat10>();
     case FormatCode::Boolean: return std::make_shared<SecsFormat11>();
     case FormatCode::Ascii: return std::make_shared<SecsFormat20>();
+    case FormatCode::Jis8: return std::make_shared<SecsFormat21>();
     case FormatCode::TwoByteText: return std::make_shared<SecsFormat22>();
     case FormatCode::I8: return std::make_shared<SecsFormat30>();
     case FormatCode::I1: return std::make_shared<SecsFormat31>();

@@ -22,6 +22,8 @@ enum class FormatCode : std::uint8_t {
   Binary = 010,
   Boolean = 011,
   Ascii = 020,
+  // JIS-8 text, which the console's SML can send; no item of it is ever read from the wire.
+  Jis8 = 021,
   TwoByteText = 022,
   I8 = 030,
   I1 = 031,
@@ -41,7 +43,8 @@ constexpr int formatNumber(FormatCode code) noexcept {
   return (octal >> 3) * 10 + (octal & 7);
 }
 
-// The format code of a format number (54 is U4); absent for numbers without an item class.
+// The format code of a format number (54 is U4); absent for numbers without an item class, and
+// for 21 (JIS-8), which no model, JSON text or received item may carry.
 [[nodiscard]] std::optional<FormatCode> formatCodeFromNumber(int number) noexcept;
 
 // The largest length one item can announce (three length bytes).

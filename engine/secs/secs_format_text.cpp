@@ -2,6 +2,7 @@
 
 #include <log4cxx/logger.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/secs/secs_format_detail.h"
@@ -131,6 +132,44 @@ void SecsFormat20::setLength(std::int64_t length) {
 
 bool SecsFormat20::equals(const SecsFormat& other) const {
   const auto* text = dynamic_cast<const SecsFormat20*>(&other);
+  return text != nullptr && text->data_ == data_;
+}
+
+// ---- SecsFormat21 ----
+
+void SecsFormat21::encodeTo(std::vector<std::uint8_t>& out) const {
+  checkTextLength(data_.size());
+  writeHeader(out, data_.size());
+  out.insert(out.end(), data_.begin(), data_.end());
+}
+
+void SecsFormat21::setDataFromByteArray(std::span<const std::uint8_t> bytes, std::size_t offset,
+                                        std::size_t length) {
+  detail::requireBytes(bytes, offset, length, "SecsJIS8 error: byte stream is smaller then offset+length");
+  const auto data = bytes.subspan(offset, length);
+  data_.assign(data.begin(), data.end());
+}
+
+void SecsFormat21::setArray(const std::optional<std::vector<SecsFormatPtr>>& items) {
+  if (!items || items->empty()) {
+    data_.clear();
+    return;
+  }
+  const auto* text = items->size() == 1 ? dynamic_cast<const SecsFormat21*>(items->front().get()) : nullptr;
+  if (text == nullptr) {
+    detail::throwInvalidArray("SecsFormat21");
+  }
+  data_ = text->data_;
+}
+
+void SecsFormat21::setLength(std::int64_t length) {
+  data_.resize(std::min(detail::keptLength(length), data_.size()));
+}
+
+std::string SecsFormat21::toString(int indent) const { return indentation(indent) + "<J '" + data_ + "'>"; }
+
+bool SecsFormat21::equals(const SecsFormat& other) const {
+  const auto* text = dynamic_cast<const SecsFormat21*>(&other);
   return text != nullptr && text->data_ == data_;
 }
 

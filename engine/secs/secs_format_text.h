@@ -1,5 +1,6 @@
-// The text items: SecsFormat20 (ASCII) and SecsFormat22 (text in a SECS-II character set, held
-// here as UTF-8). ASCII items carry their bytes unchanged in both directions. Plain values; see
+// The text items: SecsFormat20 (ASCII), SecsFormat21 (JIS-8) and SecsFormat22 (text in a SECS-II
+// character set, held here as UTF-8). ASCII and JIS-8 items carry their bytes unchanged in both
+// directions; a JIS-8 item is only ever built to be sent, as the item reader reads none. Plain values; see
 // SecsFormat for the threading rule. The character-set registry of SecsFormat22 is process-wide
 // and meant to be filled at start-up.
 #pragma once
@@ -63,6 +64,30 @@ class SecsFormat20 final : public TextFormat {
   std::string_view className() const noexcept override { return "SecsFormat20"; }
 
   Justification justification_ = Justification::LEFT_JUSTIFY;
+};
+
+// JIS X 0201 text: ASCII's range (with the yen sign and the overline at 0x5C and 0x7E) and the
+// half-width katakana 0xA1 to 0xDF, one byte each, held as those bytes.
+class SecsFormat21 final : public TextFormat {
+ public:
+  SecsFormat21() = default;
+  explicit SecsFormat21(std::string bytes) : TextFormat(std::move(bytes)) {}
+
+  FormatCode formatCode() const noexcept override { return FormatCode::Jis8; }
+  SecsFormatPtr clone() const override { return std::make_shared<SecsFormat21>(*this); }
+  void encodeTo(std::vector<std::uint8_t>& out) const override;
+  void setDataFromByteArray(std::span<const std::uint8_t> bytes, std::size_t offset,
+                            std::size_t length) override;
+  void setArray(const std::optional<std::vector<SecsFormatPtr>>& items) override;
+  std::size_t getLength() const override { return data_.size(); }
+  void setLength(std::int64_t length) override;
+
+  using SecsFormat::toString;
+  std::string toString(int indent) const override;
+  bool equals(const SecsFormat& other) const override;
+
+ private:
+  std::string_view className() const noexcept override { return "SecsFormat21"; }
 };
 
 class SecsFormat22 final : public TextFormat {

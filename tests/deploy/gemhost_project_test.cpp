@@ -345,9 +345,12 @@ TEST_F(GEMHostProject, SettingTopicsRefuseValuesOutOfRangeBeforeAnythingMoves) {
 }
 
 // With UsePropertiesXML the file names the equipment of the very first attempt: nothing dials
-// the project's default address, and the settings move the link once, not one by one.
+// the address the tool had before the file was applied (on a PC serving several tools, another
+// tool's), and the settings move the link once, not one by one.
 TEST_F(GEMHostProject, TheSettingsFileMovesTheLinkOnceToTheEquipmentItNames) {
   answerWholeStartUp(equipment);
+  ScriptedEquipment otherTool;
+  answerWholeStartUp(otherTool);
   const std::string name = uniqueToolName();
   std::ofstream(settingsDirectory / (name + "Properties.xml"))
       << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<java version=\"1.4.0\" class=\"java.beans.XMLDecoder\">\n"
@@ -361,6 +364,9 @@ TEST_F(GEMHostProject, TheSettingsFileMovesTheLinkOnceToTheEquipmentItNames) {
   embedding::EngineProperties::global().set("UsePropertiesXML", "true");
   const auto made = EquipmentController::create(name);
   started.push_back(made);
+  // The address in effect before the file is applied: the other tool.
+  made->setEquipmentHostName("127.0.0.1");
+  made->setActivePort(otherTool.port());
   made->setStartupSettings({.spoolingPause = std::chrono::milliseconds(1)});
   made->listeners().addConnectionStatusListener(states);
   made->run();
@@ -373,6 +379,7 @@ TEST_F(GEMHostProject, TheSettingsFileMovesTheLinkOnceToTheEquipmentItNames) {
   const auto first = equipment.take(1, 13);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->header.sessionId, 7);
+  EXPECT_EQ(otherTool.connections(), 0);
 }
 
 TEST_F(GEMHostProject, AStartUpPrintsOnlyTheStartLine) {

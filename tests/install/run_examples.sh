@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Runs the example programs against the scripted equipment of this folder (a corvane-secs
-# console listening on a free 127.0.0.1 port) and checks what they print:
-# first_values every value of the three lot reports and the alarm, once each and in order, and
-# remote_command the reply status of one S2F41, which the equipment must receive exactly once.
+# Runs the example programs against scripted equipments of this folder (corvane-secs consoles
+# listening on free 127.0.0.1 ports) and checks what they print:
+# first_values every value of the three lot reports and the alarm, once each and in order,
+# remote_command the reply status of one S2F41, which the equipment must receive exactly once,
+# and characterize the model of an equipment that answers every question of a characterization.
 #
-#   run_examples.sh CORVANE_SECS FIRST_VALUES [REMOTE_COMMAND]
+#   run_examples.sh CORVANE_SECS FIRST_VALUES [REMOTE_COMMAND CHARACTERIZE]
 #
 # The programs run without LD_LIBRARY_PATH, in a fresh working directory, and are given the
 # project's own default host and device id ("localhost", 1), so that only the port moves the
-# link and the equipment sees one connection. The equipment is stopped by its process id
+# link and the equipment sees one connection. The equipments are stopped by their process ids
 # whatever happens. Exit code 0 when every check held.
 set -euo pipefail
 
@@ -17,16 +18,17 @@ here="$(cd "$(dirname "$0")" && pwd)"
 console=$(realpath "$1")
 first_values=$(realpath "$2")
 remote_command=${3:+$(realpath "$3")}
+characterize=${4:+$(realpath "$4")}
 work="$(mktemp -d "${TMPDIR:-/tmp}/corvane-examples.XXXXXX")"
-equipment=
+equipments=()
 status=1
 
 cleanup() {
-  if [ -n "$equipment" ]; then
-    kill -TERM "$equipment" 2>/dev/null || true
-    wait "$equipment" 2>/dev/null || true
-  fi
-  if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "the programs' output and the equipment's stay in $work"; fi
+  for pid in "${equipments[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "the programs' output and the equipments' stay in $work"; fi
 }
 trap cleanup EXIT
 
@@ -35,17 +37,26 @@ fail() {
   exit 1
 }
 
-"$console" --passive 0 --t3 10 --reply "$here/equipment_replies.sml" \
-  --script "$here/equipment_script.sml" --stay </dev/null >"$work/equipment.out" 2>&1 &
-equipment=$!
-port=
-for _ in $(seq 1 300); do
-  port=$(grep -m1 -oE 'listening on port [0-9]+' "$work/equipment.out" | grep -oE '[0-9]+$' || true)
-  [ -n "$port" ] && break
-  kill -0 "$equipment" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$port" ] || { cat "$work/equipment.out"; fail "the equipment did not start"; }
+# Starts an equipment that prints to NAME.out with the console options ARGS... and sets `port`
+# to the port it listens on.
+start_equipment() {
+  local name=$1
+  shift
+  "$console" --passive 0 --t3 10 "$@" --stay </dev/null >"$work/$name.out" 2>&1 &
+  local pid=$!
+  equipments+=("$pid")
+  port=
+  for _ in $(seq 1 300); do
+    port=$(grep -m1 -oE 'listening on port [0-9]+' "$work/$name.out" | grep -oE '[0-9]+$' || true)
+    [ -n "$port" ] && return
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$work/$name.out"
+  fail "the equipment $name did not start"
+}
+
+start_equipment equipment --reply "$here/equipment_replies.sml" --script "$here/equipment_script.sml"
 
 # Runs PROGRAM ARGS... in the working directory with a deadline; its output goes to NAME.out.
 run() {
@@ -73,5 +84,28 @@ if [ -n "$remote_command" ]; then
   [ "$commands" -eq 1 ] || fail "the equipment received $commands remote commands, not 1"
   grep -qF '<A "say \"hi\" \\ bye">' "$work/equipment.out" || fail "the NOTE parameter did not arrive as given"
   echo "remote_command: one S2F41 START, reply status 0"
+fi
+
+if [ -n "$characterize" ]; then
+  start_equipment unknown_tool --reply "$here/characterization_replies.sml"
+  run characterize "$characterize" localhost "$port" 1 "$work/found_model.json" ||
+    { rc=$?; cat "$work/characterize.err"; fail "characterize ended with $rc"; }
+  # Every variable, constant, alarm, event and report the equipment told, each once, in a file
+  # that holds the model's JSON alone.
+  for item in '"name": "ChamberTemp"' '"name": "ChamberState"' '"name": "MaxTemp"' '"name": "Overheat"' \
+    '"name": "Door open"' '"name": "LotStart"' '"name": "RPTID400"'; do
+    found=$(grep -oF "$item" "$work/found_model.json" | wc -l)
+    [ "$found" -eq 1 ] || { cat "$work/found_model.json"; fail "the model holds $item $found times, not once"; }
+  done
+  [ "$(head -c 1 "$work/found_model.json")" = "{" ] && [ "$(tail -n 1 "$work/found_model.json")" = "}" ] ||
+    fail "the model file holds more than the model"
+  sed -n '/^{$/,/^}$/p' "$work/characterize.out" | diff -u "$work/found_model.json" - ||
+    fail "characterize printed another model than it saved"
+  # One characterization: each question once.
+  for question in S1F11 S1F21 S2F29 S5F5 S1F23 S6F17; do
+    asked=$(grep -cE "received \[[0-9A-F]+\] $question W" "$work/unknown_tool.out" || true)
+    [ "$asked" -eq 1 ] || fail "the equipment was asked $question $asked times, not once"
+  done
+  echo "characterize: the whole model, printed once"
 fi
 status=0

@@ -56,8 +56,10 @@ long long lastEvent(const std::vector<Received>& all) {
   return -1;
 }
 
+// The operational host's keep-alive link test goes out once per retry interval: a second keeps
+// the link still for the quiet times the tests wait for.
 std::string settingsXml(std::uint16_t port, const std::string& modelFile = "") {
-  return mqtt::test::toolSettingsXml(port, modelFile, 0.2);
+  return mqtt::test::toolSettingsXml(port, modelFile, 1.0);
 }
 
 // Quick reconnects, so a broker restart is over in milliseconds.

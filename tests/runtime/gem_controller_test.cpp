@@ -315,6 +315,35 @@ class GemLink : public GemHostTest {};
 
 gem::GemHostModel oneVariable() { return modelOf({{"Temp", 54}}); }
 
+// A project holds the first start-up while it applies its settings: nothing reaches the equipment
+// until it lets go, or until the bound runs out when it never does.
+TEST_F(GemLink, AHeldFirstStartUpWaitsForItsReleaseOrItsBound) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds bound;
+    bool released;
+  };
+  for (const auto& [name, bound, released] : {Case{"released", 60'000ms, true}, Case{"bound", 50ms, false}}) {
+    SCOPED_TRACE(name);
+    ScriptedEquipment at;
+    answerWholeStartUp(at);
+    const auto held = std::make_shared<CorvaneGEMController>();
+    const auto seen = std::make_shared<StateLog>();
+    prepareGemHost(*held, seen, at);
+    held->holdFirstStartUp(bound);
+    startAgainst(*held, oneVariable(), at.port());
+    if (released) {
+      EXPECT_FALSE(at.next(200ms)) << "a held start-up reached the equipment";
+      EXPECT_EQ(at.connections(), 0);
+      held->releaseFirstStartUp();
+    }
+    EXPECT_TRUE(seen->seen.waitFor([](const State& state) { return state.first == 0; }));
+    EXPECT_EQ(at.connections(), 1);
+    held->stop();
+    held->destroy();
+  }
+}
+
 TEST_F(GemLink, AnOperationalToolSendsALinkTestEachInterval) {
   const auto counter = std::make_shared<LinkTestCounter>();
   tool->setLogger(counter);

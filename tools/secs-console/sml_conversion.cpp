@@ -46,7 +46,7 @@ std::optional<std::string> nonAsciiWarning(const secs::SecsFormat& body) {
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (static_cast<unsigned char>(text[i]) < 0x80) continue;
       return "warning: an <A> text holds a byte outside ASCII at offset " + std::to_string(i) +
-             "; equipment may refuse it (two-byte text goes in <J>)";
+             "; equipment may refuse it (two-byte text goes in <W>, JIS-8 in <J>)";
     }
   }
   return std::nullopt;

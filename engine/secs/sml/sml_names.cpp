@@ -9,12 +9,13 @@ namespace {
 
 using Entry = std::pair<std::string_view, FormatCode>;
 
-constexpr std::array<Entry, 15> kTags{{
+constexpr std::array<Entry, 16> kTags{{
     {"L", FormatCode::List},
     {"B", FormatCode::Binary},
     {"BOOLEAN", FormatCode::Boolean},
     {"A", FormatCode::Ascii},
-    {"J", FormatCode::TwoByteText},
+    {"J", FormatCode::Jis8},
+    {"W", FormatCode::TwoByteText},
     {"I1", FormatCode::I1},
     {"I2", FormatCode::I2},
     {"I4", FormatCode::I4},
@@ -48,7 +49,7 @@ std::optional<FormatCode> formatFromTag(std::string_view tag) noexcept {
 }
 
 std::string_view formatTagList() noexcept {
-  return "L, B, BOOLEAN, A, J, I1, I2, I4, I8, U1, U2, U4, U8, F4, F8";
+  return "L, B, BOOLEAN, A, J, W, I1, I2, I4, I8, U1, U2, U4, U8, F4, F8";
 }
 
 bool sameName(std::string_view a, std::string_view b) noexcept {

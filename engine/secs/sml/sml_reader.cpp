@@ -5,6 +5,7 @@
 
 #include "engine/secs/secs_format.h"
 #include "engine/secs/secs_settings.h"
+#include "engine/secs/sml/sml_jis8.h"
 #include "engine/secs/sml/sml_names.h"
 #include "engine/secs/sml/sml_number_text.h"
 #include "engine/secs/two_byte_charset.h"
@@ -40,7 +41,7 @@ struct Bracket {
 
 bool isNumberFormat(FormatCode code) {
   return code != FormatCode::List && code != FormatCode::Binary && code != FormatCode::Boolean &&
-         code != FormatCode::Ascii && code != FormatCode::TwoByteText;
+         code != FormatCode::Ascii && code != FormatCode::Jis8 && code != FormatCode::TwoByteText;
 }
 
 Bracket readBracket(SmlScanner& scanner, FormatCode code) {
@@ -103,6 +104,7 @@ class LeafReader {
       case FormatCode::Binary: return readBinary();
       case FormatCode::Boolean: return readBoolean();
       case FormatCode::Ascii: return readAscii();
+      case FormatCode::Jis8: return readJis8();
       case FormatCode::TwoByteText: return readTwoByteText();
       case FormatCode::I8: return readNumbers<SecsFormat30>();
       case FormatCode::I1: return readNumbers<SecsFormat31>();
@@ -252,6 +254,18 @@ class LeafReader {
     return item;
   }
 
+  SecsFormatPtr readJis8() {
+    scanner_.skipSpace();
+    const TextPosition textAt = scanner_.position();
+    auto [bytes, unmapped] = detail::jis8FromText(readText());
+    if (unmapped) {
+      scanner_.fail(textAt, "no JIS-8 character for '" + *unmapped + "' in <J>; two-byte text goes in <W>");
+    }
+    auto item = std::make_shared<SecsFormat21>(std::move(bytes));
+    checkCount(item->getLength(), "characters");
+    return item;
+  }
+
   SecsFormatPtr readTwoByteText() {
     scanner_.skipSpace();
     const TextPosition codeAt = scanner_.position();
@@ -260,7 +274,7 @@ class LeafReader {
       const std::string_view word = scanner_.word();
       const auto parsed = detail::parseInteger<std::uint16_t>(word);
       if (parsed.problem != NumberProblem::None) {
-        scanner_.fail(codeAt, "expected a character-set code (0 to 65535) for J, found " + quoted(word));
+        scanner_.fail(codeAt, "expected a character-set code (0 to 65535) for W, found " + quoted(word));
       }
       code = parsed.value;
     }
@@ -278,7 +292,7 @@ class LeafReader {
     // A registered character set: the item takes its code the way a received item does.
     const std::optional<std::string> charset = secs::detail::charsetName(code);
     if (!charset) {
-      scanner_.fail(codeAt, "unknown character-set code " + std::to_string(code) + " for J");
+      scanner_.fail(codeAt, "unknown character-set code " + std::to_string(code) + " for W");
     }
     const auto encoded = secs::detail::encodeFromUtf8(*charset, text);
     if (!encoded) {

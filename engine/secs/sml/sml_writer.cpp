@@ -4,6 +4,7 @@
 
 #include "engine/secs/secs_data_structure.h"
 #include "engine/secs/secs_format.h"
+#include "engine/secs/sml/sml_jis8.h"
 #include "engine/secs/sml/sml_names.h"
 #include "engine/secs/sml/sml_number_text.h"
 #include "engine/secs/sml/sml_text_escape.h"
@@ -67,6 +68,11 @@ std::string asciiText(const SecsFormat& item) {
   return opening(FormatCode::Ascii) + " " + detail::quotedText(ascii.value(), detail::TextBytes::Ascii) + ">";
 }
 
+std::string jis8Text(const SecsFormat& item) {
+  const auto& text = dynamic_cast<const SecsFormat21&>(item);
+  return opening(FormatCode::Jis8) + " " + detail::quotedJis8(text.value()) + ">";
+}
+
 std::string twoByteText(const SecsFormat& item) {
   const auto& text = dynamic_cast<const SecsFormat22&>(item);
   std::string out = opening(FormatCode::TwoByteText);
@@ -82,6 +88,7 @@ std::string leafText(const SecsFormat& item) {
     case FormatCode::Binary: return binaryText(item);
     case FormatCode::Boolean: return booleanText(item);
     case FormatCode::Ascii: return asciiText(item);
+    case FormatCode::Jis8: return jis8Text(item);
     case FormatCode::TwoByteText: return twoByteText(item);
     case FormatCode::I8: return numbersText<SecsFormat30>(item);
     case FormatCode::I1: return numbersText<SecsFormat31>(item);

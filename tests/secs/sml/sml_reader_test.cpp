@@ -36,7 +36,8 @@ std::vector<Accepted> acceptedTexts() {
       {"EmptyListWithoutCount", "<L>", "<L [0]>"},
       {"TextEscapes", R"(<A "\x41\x62\t\\">)", R"(<A "Ab\t\\">)"},
       {"FloatForms", "<F4 1e3 .5 -2.50E-1 infinity -INF nan>", "<F4 1000 0.5 -0.25 Inf -Inf NaN>"},
-      {"TwoByteTextWithTheDefaultCode", "<J 2 \"x\">", "<J \"x\">"},
+      {"TwoByteTextWithTheDefaultCode", "<W 2 \"x\">", "<W \"x\">"},
+      {"JisEightKatakanaAndEscapes", "<J \"\\xB1\" 'ｲ'>", "<J \"ｱｲ\">"},
       {"ByteLengthOfOneValue", "<I2 [1 BYTES] 255>", "<I2 [1 bytes] 255>"},
       {"NonAsciiInsideAsciiTextKeepsItsBytes", "<A \"é\">", R"(<A "\xC3\xA9">)"},
       {"TwoTextsAreJoined", "<A \"x\" \"y\">", "<A \"xy\">"},
@@ -81,6 +82,10 @@ std::vector<LogStyle> logStyleTexts() {
       {"SingleAndDoubleQuotesJoined", "<A 'it' \"'s\">", "<A \"it's\">"},
       {"BooleanLetters", "<BOOLEAN T F t>", "<BOOLEAN TRUE FALSE TRUE>"},
       {"BooleanWords", "<BOOLEAN TRUE>", "<BOOLEAN true>"},
+      {"JisEightKatakana", "<J 'ｱｲｳ'>", "<J \"\\xB1\\xB2\\xB3\">"},
+      {"JisEightYenSignAndOverline", "<J \"¥‾\">", "<J \"\\\\~\">"},
+      {"JisEightSplitText", "<J,3 \"ｱ\" \"BC\">", "<J \"ｱBC\">"},
+      {"TwoByteTextCountedAfterAComma", "<W,2 \"日本\">", "<W 2 \"日本\">"},
   };
 }
 
@@ -101,7 +106,7 @@ struct Malformed {
   bool atEndOfText = false;
 };
 
-const std::string kFormats = "; the formats are L, B, BOOLEAN, A, J, I1, I2, I4, I8, U1, U2, U4, U8, F4, F8";
+const std::string kFormats = "; the formats are L, B, BOOLEAN, A, J, W, I1, I2, I4, I8, U1, U2, U4, U8, F4, F8";
 
 std::vector<Malformed> malformedTexts() {
   return {
@@ -149,8 +154,12 @@ std::vector<Malformed> malformedTexts() {
       {"UnquotedText", "<A abc>", "line 1, column 4: expected a quoted text or '>' to close <A>, found 'a'"},
       {"TextCountMismatch", "<A [4] \"abc\">",
        "line 1, column 13: expected 4 characters in <A [4]>, found 3"},
-      {"TwoByteTextCountsCharacters", "<J [2] \"日本語\">",
+      {"TwoByteTextCountsCharacters", "<W [2] \"日本語\">",
+       "line 1, column 13: expected 2 characters in <W [2]>, found 3"},
+      {"JisEightCountsBytes", "<J [2] \"ｱｲｳ\">",
        "line 1, column 13: expected 2 characters in <J [2]>, found 3"},
+      {"KanjiInJisEight", "<J \"ｱ日\">",
+       "line 1, column 4: no JIS-8 character for '日' in <J>; two-byte text goes in <W>"},
       {"ListCountMismatch", "<L [3]\n<U4 1>\n>", "line 3, column 1: expected 3 elements in <L [3]>, found 1"},
       {"HugeDeclaredCount", "<L [16777215]>",
        "line 1, column 14: expected 16777215 elements in <L [16777215]>, found 0"},
@@ -168,9 +177,9 @@ std::vector<Malformed> malformedTexts() {
        "line 1, column 6: expected a byte length of at most 4 for U4, found 16777215"},
       {"ByteLengthOneOverTheFormat", "<I2 [3 bytes] 1>",
        "line 1, column 6: expected a byte length of at most 2 for I2, found 3"},
-      {"CharacterSetCodeTooLarge", "<J 70000 \"x\">",
-       "line 1, column 4: expected a character-set code (0 to 65535) for J, found '70000'"},
-      {"UnknownCharacterSetCode", "<J 99 \"x\">", "line 1, column 4: unknown character-set code 99 for J"},
+      {"CharacterSetCodeTooLarge", "<W 70000 \"x\">",
+       "line 1, column 4: expected a character-set code (0 to 65535) for W, found '70000'"},
+      {"UnknownCharacterSetCode", "<W 99 \"x\">", "line 1, column 4: unknown character-set code 99 for W"},
       {"TwoItems", "<U4 1>\n<U4 2>",
        "line 2, column 1: expected the end of the text after the item, found '<'"},
       {"UnclosedComment", "<U4 1> /* note", "line 1, column 15: expected '*/' to close the comment", true},
@@ -209,11 +218,19 @@ TEST(SmlReader, ErrorNamesLineAndColumnSeparately) {
 
 TEST(SmlReader, ColumnsCountCharactersNotBytes) {
   try {
-    parseItem("<J \"日本\" x>");
+    parseItem("<W \"日本\" x>");
     FAIL();
   } catch (const SmlError& error) {
     EXPECT_EQ(error.column(), 9U);
   }
+}
+
+// The reader of received items reads no JIS-8 item; what the SML reader makes of one is sent as
+// format 21 all the same.
+TEST(SmlReader, JisEightTextIsFormat21OnTheWire) {
+  EXPECT_EQ(parseItem("<J \"ｱB\\\\\">")->getFormattedBytes(),
+            (std::vector<std::uint8_t>{0x45, 0x03, 0xB1, 'B', 0x5C}));
+  EXPECT_EQ(parseItem("<J>")->getFormattedBytes(), (std::vector<std::uint8_t>{0x45, 0x00}));
 }
 
 class SmlNesting : public ::testing::Test {

@@ -86,11 +86,16 @@ std::vector<RoundTrip> roundTrips() {
        R"(<A "a\x00b\x1B\x7F\n\r\t">)"},
       {"AsciiNonAsciiBytes", make<SecsFormat20>(std::string("\xE9t\xC3\xA9")), R"(<A "\xE9t\xC3\xA9">)"},
       {"TwoByteTextUtf8", make<SecsFormat22>(std::string("Grüße, 日本 \"q\"\n")),
-       "<J \"Grüße, 日本 \\\"q\\\"\\n\">"},
+       "<W \"Grüße, 日本 \\\"q\\\"\\n\">"},
       {"TwoByteTextInvalidAndC1Bytes", make<SecsFormat22>(std::string("a\xFF\xC2\x85z")),
-       R"(<J "a\xFF\xC2\x85z">)"},
-      {"TwoByteTextShiftJis", make<SecsFormat22>(std::string("日本"), std::uint16_t{8}), "<J 8 \"日本\">"},
-      {"TwoByteTextEmpty", make<SecsFormat22>(std::string()), "<J \"\">"},
+       R"(<W "a\xFF\xC2\x85z">)"},
+      {"TwoByteTextShiftJis", make<SecsFormat22>(std::string("日本"), std::uint16_t{8}), "<W 8 \"日本\">"},
+      {"TwoByteTextEmpty", make<SecsFormat22>(std::string()), "<W \"\">"},
+      {"JisEightKatakanaAndAscii", make<SecsFormat21>(std::string("Lot \xB1\xDF\\~")),
+       "<J \"Lot ｱﾟ\\\\~\">"},
+      {"JisEightBytesOutsideTheTable", make<SecsFormat21>(std::string("\xA0\xE0\x80\x01")),
+       R"(<J "\xA0\xE0\x80\x01">)"},
+      {"JisEightEmpty", make<SecsFormat21>(), "<J \"\">"},
       {"I1Limits", make<SecsFormat31>(std::vector<std::int8_t>{-128, 0, 127}), "<I1 -128 0 127>"},
       {"I2", make<SecsFormat32>(-5), "<I2 -5>"},
       {"I4Empty", zeroLength(FormatCode::I4), "<I4>"},
@@ -185,7 +190,7 @@ TEST(SmlTwoByteText, ARegisteredCharacterSetCodeSurvivesTheTextForm) {
   const Bytes wire{0x49, 0x04, 0x01, 0x2C, 0xB1, 'a'};  // code 300, "ąa" in ISO 8859-2
   const SecsFormatPtr received = readItem(wire);
   const std::string sml = writeItem(*received);
-  EXPECT_EQ(sml, "<J 300 \"ąa\">");
+  EXPECT_EQ(sml, "<W 300 \"ąa\">");
   EXPECT_EQ(parseItem(sml)->getFormattedBytes(), wire);
 }
 

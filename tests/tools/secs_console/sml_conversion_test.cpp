@@ -24,7 +24,8 @@ TEST(NonAsciiWarning, NamesTheFirstByteOutsideAsciiInAnyAText) {
       {"PlainAscii", "<L <A \"LOT-1\"> <U4 7>>", std::nullopt},
       {"AccentInTopText", "<A \"caf\xC3\xA9\">", 3},
       {"DeepInALaterList", "<L <A \"ok\"> <L <L <A \"\xE2\x82\xAC\">>>>", 0},
-      {"TwoByteTextIsNotAscii", "<J \"caf\xC3\xA9\">", std::nullopt},
+      {"TwoByteTextIsNotAscii", "<W \"caf\xC3\xA9\">", std::nullopt},
+      {"JisEightIsNotAscii", "<J \"\xEF\xBD\xB1\">", std::nullopt},
       {"EmptyList", "<L>", std::nullopt},
   };
   for (const auto& c : cases) {
