@@ -165,6 +165,14 @@ TEST_F(SerialGemHost, ReachesOperationalOverTheLineAndEveryEventReachesItsTopics
     std::snprintf(id, sizeof id, "W%07u", n);
     EXPECT_NE(events[n - 1].find(id), std::string::npos) << "event " << n << ": " << events[n - 1];
   }
+  lock.unlock();
+
+  // The equipment has gone, but the line stays open: the keep-alive's S1F1 finds it out.
+  ASSERT_EQ(publish_float(w, "gemhost/configuration/activet2", 0.2), 0);
+  ASSERT_EQ(publish_float(w, "gemhost/configuration/activet3", 1.0), 0);
+  lock.lock();
+  EXPECT_TRUE(seen().changed.wait_for(lock, kDeadline, [] { return seen().connectionStatus != 0; }))
+      << "a serial equipment that answers nothing is not operational";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/secs/secs1/secs1_connection.h"
 
 #include <exception>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,16 @@
 
 namespace corvane::secs::secs1 {
 
+namespace {
+
+// A connection whose owner let go of it while one of its line's threads was working for it must
+// not be destroyed on that thread, which the line's end waits for: another thread ends it.
+void releaseOffTheLine(std::shared_ptr<Secs1Connection> self) {
+  if (self.use_count() == 1) std::thread([last = std::move(self)] {}).detach();
+}
+
+}  // namespace
+
 std::shared_ptr<Secs1Connection> Secs1Connection::open(const std::string& device, int baudRate,
                                                        const Secs1Settings& settings) {
   std::shared_ptr<Secs1Connection> connection(new Secs1Connection(device, baudRate));
@@ -18,10 +29,16 @@ std::shared_ptr<Secs1Connection> Secs1Connection::open(const std::string& device
   connection->link_ = std::make_unique<Secs1Link>(
       device, baudRate, settings,
       [weak](Secs1Message message) {
-        if (const auto self = weak.lock()) self->route(std::move(message));
+        auto self = weak.lock();
+        if (!self) return;
+        self->route(std::move(message));
+        releaseOffTheLine(std::move(self));
       },
       [weak](const std::string&) {
-        if (const auto self = weak.lock()) self->endSessions();
+        auto self = weak.lock();
+        if (!self) return;
+        self->endSessions();
+        releaseOffTheLine(std::move(self));
       });
   return connection;
 }
@@ -56,6 +73,7 @@ std::function<void()> Secs1Connection::replyReader() const {
 }
 
 void Secs1Connection::route(Secs1Message message) {
+  if (closing_) return;
   if (const auto target = session(message.header.deviceId)) {
     target->receive(message.header, std::move(message.body));
     return;
@@ -91,8 +109,11 @@ void Secs1Connection::endSessions() {
 }
 
 void Secs1Connection::close() {
-  if (link_) link_->close();
+  closing_ = true;
+  // Sessions first: a handler on the process thread that waits for a reply wakes, so the line's
+  // threads can end.
   endSessions();
+  if (link_) link_->close();
 }
 
 }  // namespace corvane::secs::secs1

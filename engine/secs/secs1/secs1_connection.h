@@ -5,6 +5,7 @@
 // Messages are routed on the line's process thread; any thread may send or close.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,6 +57,7 @@ class Secs1Connection : public std::enable_shared_from_this<Secs1Connection> {
 
   const std::string device_;
   const int baudRate_;
+  std::atomic<bool> closing_ = false;
   std::unique_ptr<Secs1Link> link_;
   mutable std::mutex mutex_;
   std::map<std::uint16_t, std::shared_ptr<Secs1Session>> sessions_;
