@@ -6,6 +6,7 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/secs/message_settings.h"
 #include "engine/secs/secs_event.h"
 #include "engine/secs/secs_exception.h"
 
@@ -22,7 +23,10 @@ Secs1Front::Secs1Front(std::string device, int baudRate, std::uint16_t deviceId,
     : device_(std::move(device)),
       baudRate_(effectiveBaudRate(baudRate)),
       deviceId_(deviceId),
-      settings_(settings) {}
+      settings_(settings) {
+  // As with the HSMS fronts: a host sends no S9F9 for a reply that did not come.
+  MessageSettings::instance().setIgnoreAllTimeouts(settings.isHost);
+}
 
 Secs1Front::~Secs1Front() { disconnect(); }
 

@@ -2,7 +2,8 @@
 // its device id on it. It carries its T3, handler objects, wire logger and default flag into the
 // session it creates, and its line timers (T1, T2, T4), retry limit and duplicate rule into the
 // line, also while the line is open. Opening again after the line failed makes a new line and
-// session. Owned by the runtime controller or the console; any thread; opening is serialised.
+// session. Creating one sets the process-wide ignoreAllTimeouts to its side, on for a host, as
+// the HSMS fronts do. Owned by the runtime controller or the console; any thread; opening is serialised.
 #pragma once
 
 #include <chrono>

@@ -34,11 +34,9 @@ std::size_t Secs1Session::blocksFor(std::size_t bodySize, std::size_t maxBlockLe
 bool Secs1Session::needsInquiry(SecsMsg& message) {
   const auto mode = TransactionSettings::instance().multiBlockMode();
   if (mode == MultiBlockMode::ALWAYS || mode == MultiBlockMode::ALWAYS_SECS1) return true;
-  const std::size_t blockLength = kMaxBlockLength;
-  const std::size_t blocks = blocksFor(message.getFormattedBytes().size(), blockLength);
-  if (mode == MultiBlockMode::SECS1_MULTIBLOCK) return blocks > 1;
-  // SECS1_244BLOCK and ALWAYS_244BLOCK, as those modes count blocks.
-  return (blockLength >= kMaxBlockLength && blocks > 1) || blocks >= kMaxBlockLength / (blockLength + 10) + 1;
+  // The remaining modes count blocks of the full size, the only size this line sends: a message
+  // of more than one is announced.
+  return blocksFor(message.getFormattedBytes().size(), kMaxBlockLength) > 1;
 }
 
 std::function<void()> Secs1Session::replyReader() const {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/secs/message_settings.h"
 #include "engine/secs/secs1/secs1_front.h"
 #include "engine/secs/secs_event.h"
 #include "engine/secs/secs_event_handler.h"
@@ -117,6 +118,7 @@ class Secs1SessionTest : public ::testing::Test {
     if (host) host->destroy();
     if (equipment) equipment->destroy();
     TransactionSettings::instance().reset();
+    MessageSettings::instance().reset();
   }
 
   void open(std::uint16_t hostDevice = 1) {
