@@ -330,5 +330,46 @@ TEST_F(Secs1SessionTest, EveryEventArrivesOnceAndInOrderAndIsAcknowledged) {
   EXPECT_EQ(received, expected);
 }
 
+TEST_F(Secs1SessionTest, NoEventIsLostOrDoubledWhenTheHostsLineIsReopenedMidStream) {
+  constexpr std::uint32_t kEvents = 60;
+  std::mutex mutex;
+  std::vector<std::uint32_t> received;
+  hostHandler->table.on(6, 11, [&](const SecsMsgPtr& m) {
+    {
+      const std::lock_guard lock(mutex);
+      received.push_back(static_cast<std::uint32_t>(member(m, 0)->getLongValue()));
+    }
+    m->getSession()->send(replyTo(m, std::make_shared<SecsFormat10>(std::uint8_t{0})));
+    return true;
+  });
+  open();
+  const auto session = equipment->getSessionManager();
+  std::uint32_t acknowledged = 0;
+  int failedSends = 0;
+  for (std::uint32_t id = 1; id <= kEvents; ++id) {
+    // Halfway the host closes its line: the next event finds nobody and fails, and is sent again
+    // once the host has opened the line anew.
+    if (id == kEvents / 2) host->disconnect();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        const auto reply = session->sendMessageAndWait(primary(6, 11, eventBody(id, 20), session));
+        if (reply && reply->getDataFormats()->getLongValue() == 0) {
+          ++acknowledged;
+          break;
+        }
+      } catch (const SecsException&) {
+        ++failedSends;
+      }
+      host->initializeConnection();
+    }
+  }
+  EXPECT_EQ(failedSends, 1);
+  EXPECT_EQ(acknowledged, kEvents);
+  std::vector<std::uint32_t> expected(kEvents);
+  for (std::uint32_t i = 0; i < kEvents; ++i) expected[i] = i + 1;
+  const std::lock_guard lock(mutex);
+  EXPECT_EQ(received, expected) << "the reopened line's new session has the host's handler";
+}
+
 }  // namespace
 }  // namespace corvane::secs::secs1::test
