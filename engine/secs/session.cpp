@@ -22,11 +22,6 @@ namespace corvane::secs {
 
 namespace {
 
-log4cxx::LoggerPtr textLog() {
-  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("SessionManager");
-  return instance;
-}
-
 std::mutex defaultMutex;
 std::weak_ptr<Session> defaultSessionRef;
 
@@ -101,7 +96,7 @@ class MultiBlockGrant final : public MessageResponseInterface {
       try {
         session->sendGranted(large_);
       } catch (const std::exception& error) {
-        LOG4CXX_ERROR(textLog(), "Granted multi-block message not sent: " << error.what());
+        LOG4CXX_ERROR(session->textLog(), "Granted multi-block message not sent: " << error.what());
       }
       return true;
     }
@@ -127,8 +122,11 @@ class MultiBlockGrant final : public MessageResponseInterface {
 
 }  // namespace
 
-Session::Session(std::uint16_t deviceId)
-    : deviceId_(deviceId), primaryExecutor_("Primary Thread ", 1), responseExecutor_("Response Thread ", 5) {}
+Session::Session(std::uint16_t deviceId, const char* logCategory)
+    : deviceId_(deviceId),
+      log_(log4cxx::Logger::getLogger(logCategory)),
+      primaryExecutor_("Primary Thread ", 1),
+      responseExecutor_("Response Thread ", 5) {}
 
 Session::~Session() {
   stopTimer();

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <log4cxx/logger.h>
+
 #include "engine/secs/dispatch_executor.h"
 #include "engine/secs/message_handler.h"
 #include "engine/secs/secs_msg.h"
@@ -100,9 +102,11 @@ class Session : public SecsSession, public std::enable_shared_from_this<Session>
   LoggerPtr logger() const;
 
   virtual std::string text() const = 0;
+  // The log category of the transport's sessions.
+  const log4cxx::LoggerPtr& textLog() const { return log_; }
 
  protected:
-  explicit Session(std::uint16_t deviceId);
+  Session(std::uint16_t deviceId, const char* logCategory);
 
   // A message built from received bytes: logged, then dispatched.
   void received(const SecsMsgPtr& message);
@@ -127,6 +131,7 @@ class Session : public SecsSession, public std::enable_shared_from_this<Session>
   std::atomic<std::uint16_t> deviceId_;
 
  private:
+  const log4cxx::LoggerPtr log_;
   void sendInternal(const TransactionPtr& transaction);
   void dispatch(const SecsMsgPtr& message);
   [[nodiscard]] bool offerToHandlers(const SecsMsgPtr& message);

@@ -15,14 +15,12 @@ namespace corvane::secs::hsms {
 
 namespace {
 
-log4cxx::LoggerPtr textLog() {
-  static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("HSMSSessionManager");
-  return instance;
-}
+constexpr const char* kLogCategory = "HSMSSessionManager";
 
 }  // namespace
 
-HsmsSession::HsmsSession(std::uint16_t deviceId, std::uint16_t sessionId) : Session(deviceId), sessionId_(sessionId) {}
+HsmsSession::HsmsSession(std::uint16_t deviceId, std::uint16_t sessionId)
+    : Session(deviceId, kLogCategory), sessionId_(sessionId) {}
 
 HsmsSession::~HsmsSession() = default;
 

@@ -7,7 +7,7 @@
 namespace corvane::secs::secs1 {
 
 Secs1Session::Secs1Session(std::uint16_t deviceId, const std::shared_ptr<Secs1Connection>& connection)
-    : Session(deviceId), connection_(connection) {}
+    : Session(deviceId, "SecsISessionManager"), connection_(connection) {}
 
 std::string Secs1Session::text() const { return "SecsISessionManager device " + std::to_string(deviceId_); }
 
