@@ -25,14 +25,14 @@ std::int32_t within(std::string_view setting, std::int64_t value, std::int64_t l
 
 }  // namespace
 
-// Below 128 a port number names a serial line; the range widens once serial links exist.
+// Below 128 a port number is the index of a serial line.
 std::int32_t checkedPort(std::string_view setting, std::int64_t port) {
-  return within(setting, port, 128, 65535, "an equipment port is 128 to 65535; lower numbers name serial lines");
+  return within(setting, port, 0, 65535, "an equipment port is 0 to 65535; below 128 it names a serial line");
 }
 
 std::int32_t checkedPassivePort(std::string_view setting, std::int64_t port) {
   if (port == -1) return -1;
-  return within(setting, port, 128, 65535, "a passive port is 128 to 65535, or -1 for none");
+  return within(setting, port, 0, 65535, "a passive port is 0 to 65535 (below 128 a serial line), or -1 for none");
 }
 
 std::int32_t checkedDeviceId(std::string_view setting, std::int64_t id) {

@@ -1,6 +1,6 @@
 // The ranges a connection setting must lie in before it reaches a controller or the settings
-// file: an equipment port 128 to 65535 (a lower number would name a serial line, for which this
-// build has no transport; a passive port may also be -1, no passive link), a device id 0 to
+// file: an equipment port 0 to 65535 (below 128 the index of a serial line; a passive port may
+// also be -1, no passive link), a device id 0 to
 // 32767, counts and whole seconds from 0, time-outs in seconds finite and not negative, and an
 // equipment host name that is not blank. A value outside fails with
 // dataflow::ORVOUpdateFailedException (the connector's update failure), whose text names the

@@ -13,6 +13,7 @@
 #include "engine/secs/hsms/hsms_active_front.h"
 #include "engine/secs/hsms/hsms_passive_front.h"
 #include "engine/secs/hsms/hsms_settings.h"
+#include "engine/secs/secs1/secs1_front.h"
 
 namespace corvane::runtime {
 
@@ -245,7 +246,7 @@ void CorvaneController::attachHandler(const Link& link) {
 }
 
 void CorvaneController::prepareLink(const Link& link, const HsmsTimers& timers) {
-  link->setTimers(timers);
+  if (auto* hsms = dynamic_cast<secs::hsms::HsmsFront*>(link.get())) hsms->setTimers(timers);
   attachHandler(link);
   link->setDefault(true);
 }
@@ -312,15 +313,11 @@ void CorvaneController::connect(bool /*sendingMessage*/) {
 void CorvaneController::createPassiveLink(const LinkSettings& s) {
   embedding::debugPrint(6, "Listening to port " + std::to_string(s.port) + " on device " +
                                std::to_string(s.deviceId) + (s.gemCompliant ? " with GEM" : " without GEM"));
-  if (s.port < 128) {
-    LOG4CXX_ERROR(controllerLog(), "No serial link can be opened on port " << s.port
-                                       << ": this build has no SECS-I transport");
-    return;
-  }
   Link link;
   try {
-    link = secs::hsms::HsmsPassiveFront::create(static_cast<std::uint16_t>(s.port),
-                                                static_cast<std::uint16_t>(s.deviceId));
+    link = s.port < kFirstTcpPort ? makeSerialLink(s, LinkRole::Passive, s.port)
+                                  : secs::hsms::HsmsPassiveFront::create(static_cast<std::uint16_t>(s.port),
+                                                                         static_cast<std::uint16_t>(s.deviceId));
   } catch (const std::exception& error) {
     LOG4CXX_ERROR(controllerLog(), "Passive link on port " << s.port << " not created: " << error.what());
     return;
@@ -348,6 +345,9 @@ std::string CorvaneController::getWrapperDescription(const Link& link) {
   if (const auto* passive = dynamic_cast<const secs::hsms::HsmsPassiveFront*>(link.get())) {
     return "HSMS://Passive:" + std::to_string(passive->listeningPort());
   }
+  if (const auto* serial = dynamic_cast<const secs::secs1::Secs1Front*>(link.get())) {
+    return std::string(serial->isHost() ? "SECSI://Host:" : "SECSI://Equipment:") + serial->device();
+  }
   return "HSMSWrapper";
 }
 
@@ -356,6 +356,7 @@ std::string linkWords(const CorvaneController::Link& link) {
   if (!link) return "Not Connected.\n";
   if (dynamic_cast<const secs::hsms::HsmsActiveFront*>(link.get())) return "HSMS Active\n";
   if (dynamic_cast<const secs::hsms::HsmsPassiveFront*>(link.get())) return "HSMS Passive\n";
+  if (dynamic_cast<const secs::secs1::Secs1Front*>(link.get())) return "Using a SECSI\n";
   return "HSMSWrapper\n";
 }
 }  // namespace
@@ -490,7 +491,7 @@ void CorvaneController::setTimeouts() {
   const auto link = passiveLink();
   if (!link) return;
   const auto s = linkSettings();
-  link->setTimers(s.passiveTimers(linkTimerUnit()));
+  s.applyTimeouts(*link, LinkRole::Passive, linkTimerUnit());
   if (auto* active = dynamic_cast<secs::hsms::HsmsActiveFront*>(link.get())) {
     active->setRetryInterval(fromSeconds(s.activeConnectionRetryInterval));
   }

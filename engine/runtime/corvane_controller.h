@@ -32,7 +32,8 @@
 #include "engine/runtime/orvo_message_bean.h"
 #include "engine/runtime/primary_books.h"
 #include "engine/runtime/recipes/recipe_components.h"
-#include "engine/secs/hsms/hsms_front.h"
+#include "engine/secs/hsms/hsms_timers.h"
+#include "engine/secs/secs_link.h"
 #include "engine/secs/message_handler.h"
 #include "engine/secs/wire_logger.h"
 
@@ -44,7 +45,7 @@ class CorvaneController : public dataflow::LifeCycle,
   static constexpr int PASSIVE_PORT = 1;
   static constexpr int ACTIVE_PORT = 2;
 
-  using Link = std::shared_ptr<secs::hsms::HsmsFront>;
+  using Link = secs::SecsLinkPtr;
   using BeanList = std::vector<MessageBeanPtr>;
 
   CorvaneController();
@@ -206,8 +207,8 @@ class CorvaneController : public dataflow::LifeCycle,
   // The link a message came on: 1, 2 or 0 when neither.
   virtual int linkOf(const secs::SecsMsg& message) const;
   void attachHandler(const Link& link);
-  // The link settings every new link starts with: its timers, the controller as its handler and
-  // the default flag.
+  // The link settings every new link starts with: its timers (an HSMS link's; a serial link is
+  // made with its own), the controller as its handler and the default flag.
   void prepareLink(const Link& link, const secs::hsms::HsmsTimers& timers);
   // Gives a new link its wire logger, which becomes the controller's; under the connect lock.
   void giveLinkLogger(const Link& link, LinkSide side);

@@ -191,7 +191,7 @@ bool CorvaneGEMController::isSourceOf(int which, const void* source) const {
   if (!link || source == nullptr) return false;
   if (source == link.get()) return true;
   const auto session = link->getSessionManager();
-  return session && (source == session.get() || source == session->getConnectionManager().get());
+  return session && (source == session.get() || source == session->connectionSource());
 }
 
 void CorvaneGEMController::connectionEvent(const secs::SecsEvent& event) {

@@ -11,6 +11,7 @@
 #include "engine/secs/hsms/hsms_active_front.h"
 #include "engine/secs/hsms/hsms_session.h"
 #include "engine/secs/hsms/hsms_settings.h"
+#include "engine/secs/secs1/secs1_front.h"
 
 namespace corvane::runtime {
 
@@ -137,7 +138,11 @@ void EquipmentLinkController::connectLocked(bool sendingMessage, bool& droppedLi
     currentPort = activeLinkPort_;
   }
   const std::string host = s.equipmentHostName.value_or("");
-  const bool hostChanged = !current || currentHost != host;
+  // A serial line has no host; its baud rate is fixed when it opens.
+  const auto* serial = dynamic_cast<const secs::secs1::Secs1Front*>(current.get());
+  const bool hostChanged =
+      !current || (serial ? serial->baudRate() != secs::secs1::Secs1Front::effectiveBaudRate(s.baudRate)
+                          : currentHost != host);
   const auto deviceId = static_cast<std::uint16_t>(s.deviceId);
   // A new device id takes a new link as a new address does: the open session answers only to
   // the old id, and what the equipment was configured with belonged to it.
@@ -169,9 +174,8 @@ void EquipmentLinkController::createActiveLink(const LinkSettings& s) {
     LOG4CXX_ERROR(voyeurLog(), "Link class \"" << *named << "\" cannot be created; no active link");
     return;
   }
-  if (s.activePort < 128) {
-    LOG4CXX_ERROR(voyeurLog(), "No serial link can be opened on port " << s.activePort
-                                   << ": this build has no SECS-I transport");
+  if (s.activePort < kFirstTcpPort) {
+    createSerialLink(s);
     return;
   }
   const std::string host = s.equipmentHostName.value_or("");
@@ -188,6 +192,25 @@ void EquipmentLinkController::createActiveLink(const LinkSettings& s) {
     const std::lock_guard links(linksMutex_);
     activeLink_ = link;
     activeHost_ = host;
+    activeLinkPort_ = s.activePort;
+  }
+  link->connect();
+}
+
+void EquipmentLinkController::createSerialLink(const LinkSettings& s) {
+  Link link;
+  try {
+    link = makeSerialLink(s, LinkRole::Active, s.activePort);
+  } catch (const std::exception& error) {
+    LOG4CXX_ERROR(voyeurLog(), "Serial link on port " << s.activePort << " not created: " << error.what());
+    return;
+  }
+  prepareLink(link, {});
+  giveLinkLogger(link, LinkSide::Active);
+  {
+    const std::lock_guard links(linksMutex_);
+    activeLink_ = link;
+    activeHost_ = s.equipmentHostName.value_or("");
     activeLinkPort_ = s.activePort;
   }
   link->connect();
@@ -223,6 +246,8 @@ std::string EquipmentLinkController::toString() const {
     text += " Not Connected.\n";
   } else if (dynamic_cast<const secs::hsms::HsmsActiveFront*>(active.get())) {
     text += " HSMS Active\n";
+  } else if (dynamic_cast<const secs::secs1::Secs1Front*>(active.get())) {
+    text += " Using a SECSI\n";
   } else {
     text += " HSMS Passive\n";
   }
@@ -294,7 +319,7 @@ void EquipmentLinkController::setTimeouts() {
   relay_.setMaxAge(relayAge);
   const auto link = activeLink();
   if (!link) return;
-  link->setTimers(s.activeTimers(linkTimerUnit()));
+  s.applyTimeouts(*link, LinkRole::Active, linkTimerUnit());
   auto* active = dynamic_cast<secs::hsms::HsmsActiveFront*>(link.get());
   if (active && givesNewLinkRetryInterval()) active->setRetryInterval(fromSeconds(s.activeConnectionRetryInterval));
 }

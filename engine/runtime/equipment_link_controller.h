@@ -89,6 +89,8 @@ class EquipmentLinkController : public CorvaneController {
 
   // Creates the active link the settings describe.
   void createActiveLink(const LinkSettings& s);
+  // The same for a serial port index, in the host role.
+  void createSerialLink(const LinkSettings& s);
   // Replaces the stored link; answers the one it replaced.
   Link exchangeActive(Link link);
 

@@ -9,6 +9,7 @@
 #include "engine/embedding/engine_properties.h"
 #include "engine/runtime/corvane_controller.h"
 #include "engine/secs/hsms/hsms_connection.h"
+#include "engine/secs/hsms/hsms_session.h"
 
 namespace corvane::runtime {
 namespace {
@@ -40,7 +41,7 @@ void GemKeepAlive::configuredOn(const std::shared_ptr<secs::SecsSession>& sessio
   configuredSession_ = session;
 }
 
-std::shared_ptr<secs::hsms::HsmsSession> GemKeepAlive::configuredActiveSession() const {
+std::shared_ptr<secs::Session> GemKeepAlive::configuredActiveSession() const {
   const auto link = controller_.activeLink();
   const auto session = link ? link->getSessionManager() : nullptr;
   const std::lock_guard lock(mutex_);
@@ -59,20 +60,34 @@ bool GemKeepAlive::send() {
       return true;
     }
     const auto session = configuredActiveSession();
-    const auto connection = session && session->isValid() ? session->getConnectionManager() : nullptr;
+    if (!session || !session->isValid()) return false;
+    const auto hsms = std::dynamic_pointer_cast<secs::hsms::HsmsSession>(session);
+    if (!hsms) return equipmentAnswers();
+    const auto connection = hsms->getConnectionManager();
     // A link the host closed itself (a link test out of T6) posts no port error, and one that
     // reconnected carries no start-up: the loss is found here.
     if (!connection) return false;
-    connection->sendControlRequest(*session, secs::hsms::SType::LINKTEST_REQ);
+    connection->sendControlRequest(*hsms, secs::hsms::SType::LINKTEST_REQ);
   } catch (const std::exception& error) {
     LOG4CXX_ERROR(keepAliveLog(), "Keep-alive not sent: " << error.what());
   }
   return true;
 }
 
+bool GemKeepAlive::equipmentAnswers() {
+  // A serial line stays open with nobody behind it: only an answer shows the equipment is there.
+  try {
+    if (controller_.getMessageBean("AreYouThereFromHost")->sendMessageAndWait()) return true;
+  } catch (const std::exception& error) {
+    LOG4CXX_INFO(keepAliveLog(), "Are-you-there not sent: " << error.what());
+  }
+  LOG4CXX_INFO(keepAliveLog(), "The equipment did not answer S1F1; the tool is not operational");
+  return false;
+}
+
 void GemKeepAlive::proveIdleLink() {
   const auto link = controller_.activeLink();
-  const auto session = link ? link->getSessionManager() : nullptr;
+  const auto session = link ? std::dynamic_pointer_cast<secs::hsms::HsmsSession>(link->getSessionManager()) : nullptr;
   const auto connection = session && session->isValid() ? session->getConnectionManager() : nullptr;
   if (!connection || !connection->isOpen()) return;
   try {

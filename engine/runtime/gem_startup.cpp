@@ -13,8 +13,7 @@
 #include "engine/runtime/connection_causes.h"
 #include "engine/runtime/corvane_gem_controller.h"
 #include "engine/runtime/item_values.h"
-#include "engine/secs/hsms/hsms_connection.h"
-#include "engine/secs/hsms/hsms_session.h"
+#include "engine/secs/session.h"
 #include "engine/secs/secs_format_binary.h"
 #include "engine/secs/secs_format_list.h"
 #include "engine/secs/secs_msg.h"
@@ -207,10 +206,8 @@ class FirstMessageConnects {
 };
 
 bool isOpen(const std::shared_ptr<secs::SecsSession>& session) {
-  const auto hsms = std::dynamic_pointer_cast<secs::hsms::HsmsSession>(session);
-  if (!hsms) return true;
-  const auto connection = hsms->getConnectionManager();
-  return hsms->isValid() && connection && connection->isOpen();
+  const auto transport = std::dynamic_pointer_cast<secs::Session>(session);
+  return !transport || transport->isOpen();
 }
 
 }  // namespace

@@ -10,8 +10,13 @@
 #include <string>
 
 #include "engine/secs/hsms/hsms_timers.h"
+#include "engine/secs/secs1/secs1_link.h"
+#include "engine/secs/secs_link.h"
 
 namespace corvane::runtime {
+
+// Which of a tool's links a setting is for.
+enum class LinkRole { Passive, Active };
 
 // The time-outs of one link. T1, T2 and T4 serve SECS-I only; T5 to T8 count in the
 // controller's timer unit, a second.
@@ -41,6 +46,25 @@ struct LinkSettings {
 
   secs::hsms::HsmsTimers passiveTimers(std::chrono::milliseconds unit) const;
   secs::hsms::HsmsTimers activeTimers(std::chrono::milliseconds unit) const;
+  // A SECS-I line's timers, retry limit and duplicate rule; the active link is the host, the
+  // passive one the equipment. An active T1, T2 or T4 never set (0) is the passive one.
+  secs::secs1::Secs1Settings serialSettings(LinkRole role) const;
+  // T3 of the link in that role.
+  std::chrono::milliseconds replyTimeout(LinkRole role) const;
+  // Hands the role's time-outs to a link of either transport.
+  void applyTimeouts(secs::SecsLink& link, LinkRole role, std::chrono::milliseconds unit) const;
 };
+
+// Ports below this number are serial port indexes, not TCP ports.
+inline constexpr std::int32_t kFirstTcpPort = 128;
+
+// The device a serial port index names: the engine property "serial{port}" when it is set (for
+// example serial0=/dev/ttyUSB0), else the port-th serial device the system lists, counting from 0.
+// Empty when neither names one.
+std::string serialDevice(std::int32_t port);
+
+// A SECS-I link in the role on the serial port `port`; throws SecsException when no device is
+// named for the port.
+std::shared_ptr<secs::SecsLink> makeSerialLink(const LinkSettings& settings, LinkRole role, std::int32_t port);
 
 }  // namespace corvane::runtime

@@ -30,7 +30,7 @@ void PassThroughRelay::setMaxAge(std::chrono::milliseconds age) {
   sentToPassive_.setMaxAge(age);
 }
 
-std::shared_ptr<secs::hsms::HsmsSession> PassThroughRelay::sessionOf(int port) const {
+std::shared_ptr<secs::Session> PassThroughRelay::sessionOf(int port) const {
   const auto link = voyeur_.linkOn(port);
   auto session = link ? link->getSessionManager() : nullptr;
   return session && session->isValid() ? session : nullptr;

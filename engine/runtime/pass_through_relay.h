@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/runtime/primary_books.h"
-#include "engine/secs/hsms/hsms_session.h"
+#include "engine/secs/session.h"
 #include "engine/secs/secs_msg.h"
 
 namespace corvane::runtime {
@@ -35,7 +35,7 @@ class PassThroughRelay {
  private:
   // Re-sends `message` unchanged on the other link's session.
   void relay(const secs::SecsMsgPtr& message, int toPort);
-  std::shared_ptr<secs::hsms::HsmsSession> sessionOf(int port) const;
+  std::shared_ptr<secs::Session> sessionOf(int port) const;
 
   EquipmentLinkController& voyeur_;
   RelayBook sentToActive_{std::chrono::seconds(45)};

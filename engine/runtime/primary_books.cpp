@@ -5,7 +5,7 @@
 #include <log4cxx/logger.h>
 
 #include "engine/common/log_categories.h"
-#include "engine/secs/hsms/hsms_session.h"
+#include "engine/secs/session.h"
 #include "engine/secs/transaction_settings.h"
 
 namespace corvane::runtime {
@@ -18,16 +18,16 @@ log4cxx::LoggerPtr bookLog() {
 
 bool sessionEnded(const std::shared_ptr<secs::SecsSession>& session) {
   if (!session) return true;
-  const auto* hsms = dynamic_cast<const secs::hsms::HsmsSession*>(session.get());
-  return hsms && !hsms->isValid();
+  const auto* transport = dynamic_cast<const secs::Session*>(session.get());
+  return transport && !transport->isValid();
 }
 }  // namespace
 
 bool primaryTimedOut(const secs::SecsMsg& primary) {
   const auto session = primary.getSession();
   if (sessionEnded(session)) return true;
-  const auto* hsms = dynamic_cast<const secs::hsms::HsmsSession*>(session.get());
-  const auto limit = hsms ? hsms->getReplyTimeout() : secs::hsms::HsmsSession::kDefaultT3;
+  const auto* transport = dynamic_cast<const secs::Session*>(session.get());
+  const auto limit = transport ? transport->getReplyTimeout() : secs::Session::kDefaultT3;
   const auto elapsed = secs::SecsMsg::Clock::now() - primary.timeStamp();
   return secs::TransactionSettings::instance().hasTimedOut(
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(elapsed), limit);

@@ -66,7 +66,8 @@ static void settings_out_of_range_are_refused_at_the_publish(void) {
   Capture capture;
   capture_begin(&capture);
   const TResult results[] = {
-      publish_int(wrapper, "gemhost/configuration/activeport", 0),
+      /* 0 would be a serial line's index; one past the highest TCP port names nothing. */
+      publish_int(wrapper, "gemhost/configuration/activeport", 65536),
       publish_int(wrapper, "gemhost/configuration/activeport", -1),
       publish_int(wrapper, "gemhost/configuration/activeport", 4294967297LL),
       publish_int(wrapper, "gemhost/configuration/deviceid", -1),

@@ -121,14 +121,11 @@ TEST_F(ConfigurationObject, SettingsOutOfRangeFailTheWriteAndChangeNothing) {
   const std::string fileBefore = readFile(settingsFile());
   const auto nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<std::pair<std::string, dataflow::ValueObjectPtr>> table = {
-      {"ActivePort", dataflow::LongValueObject::ofInt(0)},
       {"ActivePort", dataflow::LongValueObject::ofInt(70000)},
       {"ActivePort", std::make_shared<dataflow::LongValueObject>(std::int64_t{5'000'000'000})},
       // Whole 64-bit values: 2^32 + 1 must not pass as port 1.
       {"ActivePort", std::make_shared<dataflow::LongValueObject>(std::int64_t{4'294'967'297})},
       {"ActivePort", dataflow::LongValueObject::ofInt(-1)},
-      // Below 128 a port names a serial line, which has no transport here.
-      {"ActivePort", dataflow::LongValueObject::ofInt(127)},
       {"EquipmentHostName", std::make_shared<dataflow::StringValueObject>("")},
       {"EquipmentHostName", std::make_shared<dataflow::StringValueObject>(" \t ")},
       {"DeviceId", dataflow::LongValueObject::ofInt(-1)},
@@ -156,9 +153,13 @@ TEST_F(ConfigurationObject, SettingsOutOfRangeFailTheWriteAndChangeNothing) {
                    ->valueChanged(std::make_shared<dataflow::ValueChangedEvent>(
                        eventOf(std::make_shared<dataflow::StringValueObject>("one")))),
                dataflow::ORVOUpdateFailedException);
-  EXPECT_THROW(config->setPort(0), dataflow::ORVOUpdateFailedException);
-  EXPECT_THROW(config->setPort(127), dataflow::ORVOUpdateFailedException);
+  EXPECT_THROW(config->setPort(-2), dataflow::ORVOUpdateFailedException);
   EXPECT_THROW(config->setPort(65536), dataflow::ORVOUpdateFailedException);
+  // Below 128 a port is the index of a serial line, which the controller opens.
+  for (const std::int32_t serial : {0, 127}) {
+    EXPECT_NO_THROW(config->checkSetting("ActivePort", *dataflow::LongValueObject::ofInt(serial))) << serial;
+    EXPECT_NO_THROW(config->checkSetting("Port", *dataflow::LongValueObject::ofInt(serial))) << serial;
+  }
   EXPECT_THROW(config->setPassiveT2(-0.5), dataflow::ORVOUpdateFailedException);
   EXPECT_EQ(controller->getActivePort(), equipment.port());
   EXPECT_EQ(controller->getDeviceId(), 1);

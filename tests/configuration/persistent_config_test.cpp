@@ -232,13 +232,14 @@ TEST_F(PersistentConfigTest, SavedValuesOfTheWrongTypeOrOutOfRangeAreNotApplied)
   EXPECT_EQ(controller->getT2(), 12.5);
 }
 
-TEST_F(PersistentConfigTest, ASavedBlankHostNameOrSerialPortIsNotApplied) {
+TEST_F(PersistentConfigTest, ASavedBlankHostNameIsNotAppliedAndASavedSerialPortIs) {
   const auto controller = projectController("127.0.0.1", equipment.port());
   writeFile(settingsFile(), encodeXMLProperties({{"equipmentHostName", std::string()}, {"activePort", std::int32_t{5}}}));
   embedding::EngineProperties::global().set("UsePropertiesXML", "true");
   PersistentConfig::getPersistentConfig(tool);
   EXPECT_EQ(controller->getEquipmentHostName(), "127.0.0.1");
-  EXPECT_EQ(controller->getActivePort(), equipment.port());
+  // Below 128 a port is the index of a serial line.
+  EXPECT_EQ(controller->getActivePort(), 5);
 }
 
 TEST_F(PersistentConfigTest, AnUnreadableFileLeavesTheValuesInEffectAndIsWrittenAnew) {

@@ -307,7 +307,8 @@ TEST_F(GEMHostProject, SettingTopicsRefuseValuesOutOfRangeBeforeAnythingMoves) {
     std::function<void(const std::string&)> publish;
   };
   const std::vector<Case> cases = {
-      {"activeport", [&](const std::string& t) { broker.publish(t, std::int64_t{0}); }},
+      // Port 0 is a serial line's index now; one past the highest TCP port is nothing.
+      {"activeport", [&](const std::string& t) { broker.publish(t, std::int64_t{65536}); }},
       {"activeport", [&](const std::string& t) { broker.publish(t, std::int64_t{-1}); }},
       {"activeport", [&](const std::string& t) { broker.publish(t, std::int64_t{4'294'967'297}); }},
       {"activeport", [&](const std::string& t) { broker.publish(t, std::string("70000")); }},

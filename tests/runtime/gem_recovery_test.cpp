@@ -184,7 +184,7 @@ TEST_F(StartupRecovery, TheActiveLinkTimersReachEveryConnectionOfTheActiveLink) 
   ASSERT_TRUE(operationalTimes(2));
 
   const auto link = tool->activeLink();
-  const auto session = link ? link->getSessionManager() : nullptr;
+  const auto session = link ? std::dynamic_pointer_cast<secs::hsms::HsmsSession>(link->getSessionManager()) : nullptr;
   const auto connection = session ? session->getConnectionManager() : nullptr;
   ASSERT_TRUE(connection);
   EXPECT_EQ(connection->timers().t6, 300ms);

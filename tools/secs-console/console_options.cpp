@@ -42,7 +42,7 @@ std::optional<Endpoint> parseEndpoint(std::string_view text) {
 
 std::variant<ConsoleOptions, int> parseCommandLine(int argc, const char* const* argv) {
   ConsoleOptions options;
-  CLI::App app{"corvane-secs: an HSMS console that speaks SML", "corvane-secs"};
+  CLI::App app{"corvane-secs: an HSMS and SECS-I console that speaks SML", "corvane-secs"};
 
   auto* side = app.add_option_group("side", "the side of the link this console plays");
   side->add_option_function<std::string>(
@@ -56,7 +56,11 @@ std::variant<ConsoleOptions, int> parseCommandLine(int argc, const char* const* 
   side->add_option_function<std::uint16_t>(
       "--passive", [&](std::uint16_t port) { options.passivePort = port; },
       "listen on PORT as equipment (0: a free port, printed at start)");
+  side->add_option("--serial", options.serial, "speak SECS-I on the serial DEVICE (for example /dev/ttyUSB0)");
   side->require_option(1);
+  auto* baud = app.add_option("--baud", options.baud, "baud rate of the serial line")->capture_default_str();
+  auto* equipment =
+      app.add_flag("--equipment", options.equipment, "on the serial line, play the equipment (default: host)");
 
   app.add_option("--device-id", options.deviceId, "device id of the session")->capture_default_str();
   const auto timer = [&](const char* name, std::chrono::milliseconds& target, const char* help,
@@ -72,7 +76,10 @@ std::variant<ConsoleOptions, int> parseCommandLine(int argc, const char* const* 
         },
         help);
   };
+  timer("--t1", options.t1, "SECS-I inter-character time-out (default 0.5 s)", false);
+  timer("--t2", options.t2, "SECS-I protocol time-out: the answer to ENQ or a block (default 10 s)", false);
   timer("--t3", options.t3, "reply time-out (default 45 s)", false);
+  timer("--t4", options.t4, "SECS-I inter-block time-out (default 45 s)", false);
   timer("--t5", options.t5, "connect separation: wait between connection attempts (default 10 s)", false);
   timer("--t6", options.t6, "control transaction time-out (default 5 s)", false);
   timer("--t7", options.t7, "time a passive connection may stay unselected (default 10 s)", false);
@@ -95,6 +102,9 @@ std::variant<ConsoleOptions, int> parseCommandLine(int argc, const char* const* 
 
   try {
     app.parse(argc, argv);
+    if (!options.serial && (baud->count() > 0 || equipment->count() > 0)) {
+      throw CLI::ValidationError(baud->count() > 0 ? "--baud" : "--equipment", "only with --serial");
+    }
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? kExitSuccess : kExitBadInput;

@@ -1,5 +1,6 @@
-// The command line of corvane-secs: the side it plays ("--active HOST:PORT" as host or
-// "--passive PORT" as equipment), the device id, the HSMS timers and link-test interval, the
+// The command line of corvane-secs: the side it plays ("--active HOST:PORT" as host,
+// "--passive PORT" as equipment, or "--serial DEVICE" at "--baud N" on a SECS-I line as host or,
+// with "--equipment", as equipment), the device id, the HSMS and SECS-I timers and link-test interval, the
 // script, reply and log files, how long a script waits for the peer, whether the console stays
 // up, answering, until it is stopped by a signal, and whether link tests are shown. Timers are seconds ("45", "0.5") or
 // carry a unit ("500ms", "2s"). Parsed once at start; plain values.
@@ -28,6 +29,12 @@ struct Endpoint {
 struct ConsoleOptions {
   std::optional<Endpoint> active;            // connect as host
   std::optional<std::uint16_t> passivePort;  // listen as equipment; 0 picks a free port
+  std::optional<std::string> serial;         // a SECS-I line on this device
+  int baud = 19200;
+  bool equipment = false;  // on a SECS-I line: send with the R bit set, master in contention
+  std::chrono::milliseconds t1{500};
+  std::chrono::milliseconds t2{10'000};
+  std::chrono::milliseconds t4{45'000};
   std::uint16_t deviceId = 1;
   std::chrono::milliseconds t3{45'000};
   std::chrono::milliseconds t5{10'000};

@@ -1,6 +1,6 @@
-// corvane-secs: an HSMS console for the people who commission equipment. It connects as host
-// or listens as equipment, prints every message in SML, sends what is typed or scripted and
-// answers from a reply table.
+// corvane-secs: an HSMS and SECS-I console for the people who commission equipment. It connects
+// as host, listens as equipment or opens a serial line, prints every message in SML, sends what
+// is typed or scripted and answers from a reply table.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -39,8 +39,9 @@ int runScriptOnLink(const Script& script, const ConsoleOptions& options, const C
     return kExitTransactionFailed;
   }
   if (!session) {
-    printer.print("no selected connection to " + options.active->host + ":" +
-                  std::to_string(options.active->port) + "; nothing sent");
+    printer.print(options.serial ? "the serial line " + *options.serial + " is not open; nothing sent"
+                                 : "no selected connection to " + options.active->host + ":" +
+                                       std::to_string(options.active->port) + "; nothing sent");
     return kExitBadInput;
   }
   MessageSender sender([session] { return session; }, printer);
@@ -76,7 +77,7 @@ int runConsole(const ConsoleOptions& options) {
     ConsoleLink link(options, std::make_shared<WirePrinter>(printer),
                      std::make_shared<ReplyHandler>(replies, watch, printer), !script || options.stay);
     if (!link.open(printer)) {
-      printer.print("not listening: the port cannot be opened");
+      printer.print(options.serial ? "the serial line cannot be opened" : "not listening: the port cannot be opened");
       code = kExitBadInput;
     } else {
       if (script) code = runScriptOnLink(*script, options, link, *watch, printer);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/secs/hsms/hsms_session.h"
+#include "engine/secs/session.h"
 #include "engine/secs/sml/sml_message.h"
 #include "tools/secs-console/console_printer.h"
 
@@ -33,7 +33,7 @@ std::string outcomeText(const Outcome& outcome, std::chrono::milliseconds t3);
 
 class MessageSender {
  public:
-  using SessionSource = std::function<std::shared_ptr<secs::hsms::HsmsSession>()>;
+  using SessionSource = std::function<std::shared_ptr<secs::Session>()>;
 
   MessageSender(SessionSource session, ConsolePrinter& printer)
       : session_(std::move(session)), printer_(printer) {}

@@ -15,45 +15,44 @@
 #include "engine/secs/hsms/hsms_timers.h"
 #include "engine/secs/hsms/link_test.h"
 #include "engine/secs/message_handler.h"
+#include "engine/secs/secs_link.h"
 #include "engine/secs/wire_logger.h"
 
 namespace corvane::secs::hsms {
 
-class HsmsFront {
+class HsmsFront : public SecsLink {
  public:
-  virtual ~HsmsFront() = default;
+  ~HsmsFront() override = default;
 
-  // Opens the link (failures are reported by events and logs); always true.
-  bool connect();
-  // The same, reporting failures as SecsException.
-  virtual void initializeConnection() = 0;
-  virtual void disconnect() = 0;
+  bool connect() override;
   // Disconnects, drops the handlers and ends the session.
-  virtual void destroy();
+  void destroy() override;
 
   // The session for the front's device id (or `deviceId`), null when there is none.
-  std::shared_ptr<HsmsSession> getSessionManager() const { return getSessionManager(deviceId_); }
+  std::shared_ptr<HsmsSession> getSessionManager() const { return getSessionManager(getDeviceId()); }
   virtual std::shared_ptr<HsmsSession> getSessionManager(std::uint16_t deviceId) const = 0;
 
-  virtual void addMessageHandler(const MessageHandlerPtr& handler);
-  virtual void removeMessageHandler(const MessageHandler* handler);
+  void addMessageHandler(const MessageHandlerPtr& handler) override;
+  void removeMessageHandler(const MessageHandler* handler) override;
 
-  std::uint16_t getDeviceId() const { return deviceId_; }
-  void setDeviceId(std::uint16_t id) { deviceId_ = id; }
+  std::uint16_t getDeviceId() const override { return deviceId_; }
+  void setDeviceId(std::uint16_t id) override { deviceId_ = id; }
   // T3 reaches an existing session at once, T5 to T8 the connections set up afterwards; the
   // link test restarts at the interval (above 0 and below 1 s becomes 1 s; 0 or less stops it).
   void setTimers(const HsmsTimers& timers);
   HsmsTimers timers() const;
-  void setDefault(bool on);
+  void setDefault(bool on) override;
   // Reaches the current session and the connections set up afterwards.
-  void setLogger(LoggerPtr logger);
-  LoggerPtr logger() const;
+  void setLogger(LoggerPtr logger) override;
+  LoggerPtr logger() const override;
 
   // The link-test spacing the front applies for an interval.
   static std::chrono::milliseconds linkTestSpacing(std::chrono::milliseconds interval);
 
  protected:
   explicit HsmsFront(std::uint16_t deviceId) : deviceId_(deviceId) {}
+
+  std::shared_ptr<Session> sessionFor(std::uint16_t deviceId) const override { return getSessionManager(deviceId); }
 
   // Gives a new session the front's T3, handlers and default flag.
   void adoptSession(const std::shared_ptr<HsmsSession>& session);

@@ -1,5 +1,6 @@
 #include "engine/secs/secs1/secs1_link.h"
 
+#include <algorithm>
 #include <array>
 #include <system_error>
 #include <utility>
@@ -30,7 +31,7 @@ std::string hex(std::uint32_t value) {
 
 Secs1Link::Secs1Link(const std::string& device, int baudRate, Secs1Settings settings, Receiver receiver,
                      Closed closed)
-    : settings_(settings), port_(device, baudRate), receiver_(std::move(receiver)), closed_(std::move(closed)) {
+    : settings_(std::move(settings)), port_(device, baudRate), receiver_(std::move(receiver)), closed_(std::move(closed)) {
   post(SecsEvent::PORT_INFO, "Successful Connection", "SECSI Port Opened");
   processThread_.start("SecsIConnectionManager:Message Process Thread",
                        [this](std::stop_token stop) { processLoop(stop); });
@@ -38,6 +39,22 @@ Secs1Link::Secs1Link(const std::string& device, int baudRate, Secs1Settings sett
 }
 
 Secs1Link::~Secs1Link() { close(); }
+
+Secs1Settings Secs1Link::settings() const {
+  std::lock_guard lock(settingsMutex_);
+  return settings_;
+}
+
+void Secs1Link::setSettings(const Secs1Settings& settings) {
+  std::lock_guard lock(settingsMutex_);
+  const bool isHost = settings_.isHost;
+  const auto blockLength = settings_.maxBlockLength;
+  const auto messageLength = settings_.maxMessageLength;
+  settings_ = settings;
+  settings_.isHost = isHost;
+  settings_.maxBlockLength = blockLength;
+  settings_.maxMessageLength = messageLength;
+}
 
 bool Secs1Link::isOpen() const {
   std::lock_guard lock(mutex_);
@@ -62,14 +79,14 @@ void Secs1Link::post(std::int32_t id, std::string name, std::string userObject) 
 // ---- sending ----
 
 void Secs1Link::send(BlockHeader header, std::span<const std::uint8_t> body) {
-  header.rBit = !settings_.isHost;
-  const auto blocks = splitIntoBlocks(header, body, settings_.maxBlockLength);
+  header.rBit = !settings().isHost;
+  const auto blocks = splitIntoBlocks(header, body, settings().maxBlockLength);
   std::lock_guard sending(sendMutex_);
   for (const auto& block : blocks) sendBlock(block);
 }
 
 void Secs1Link::sendBlock(const BlockBytes& block) {
-  int resends = settings_.retryLimit;
+  int resends = settings().retryLimit;
   for (;;) {
     if (!requestLine()) {
       post(SecsEvent::T2_TIMEOUT_ERROR, "Sending ENQ:Protocol Error - T2 Timeout", "Resends Exhausted");
@@ -105,7 +122,7 @@ void Secs1Link::sendBlock(const BlockBytes& block) {
 
 bool Secs1Link::requestLine() {
   int tries = 0;
-  while (tries < settings_.retryLimit) {
+  while (tries < settings().retryLimit) {
     {
       std::unique_lock lock(mutex_);
       // A reception in progress owns the line; it ends within its own T1/T2 bounds.
@@ -117,7 +134,7 @@ bool Secs1Link::requestLine() {
     }
     writeLine(std::array{ENQ});
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, settings_.t2, [this] { return answer_ || lostContention_ || !open_; });
+    changed_.wait_for(lock, settings().t2, [this] { return answer_ || lostContention_ || !open_; });
     if (!open_) throw SecsException("Block Send Error occurred. Sending ENQ interrupted");
     if (answer_ == EOT) {
       expected_ = ACK;
@@ -129,16 +146,16 @@ bool Secs1Link::requestLine() {
     // The peer won the line: its block is received first, then this ENQ is repeated.
     if (lostContention_) continue;
     lock.unlock();
-    if (tries < settings_.retryLimit)
+    if (tries < settings().retryLimit)
       post(SecsEvent::T2_TIMEOUT_ERROR, "Sending ENQ:Protocol Error - T2 Timeout",
-           "Resend Count " + std::to_string(settings_.retryLimit - tries));
+           "Resend Count " + std::to_string(settings().retryLimit - tries));
   }
   return false;
 }
 
 std::optional<std::uint8_t> Secs1Link::awaitAnswer() {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, settings_.t2, [this] { return answer_ || !open_; });
+  changed_.wait_for(lock, settings().t2, [this] { return answer_ || !open_; });
   if (!open_) throw SecsException("Block Send Error occurred.  Sending packet interrupted.");
   expected_ = 0;
   return std::exchange(answer_, std::nullopt);
@@ -147,7 +164,7 @@ std::optional<std::uint8_t> Secs1Link::awaitAnswer() {
 void Secs1Link::writeLine(std::span<const std::uint8_t> bytes) {
   try {
     std::lock_guard writing(writeMutex_);
-    port_.write(bytes, settings_.t2);
+    port_.write(bytes, settings().t2);
   } catch (const std::system_error& error) {
     failLine(error.what());
     throw SecsException(std::string("SECS1 Communications Failure: ") + error.what());
@@ -194,7 +211,7 @@ void Secs1Link::onByte(std::uint8_t byte) {
     } else if (byte == ENQ) {
       contention = expected_ == EOT;
       // In contention the equipment is master: it keeps waiting for the host's EOT.
-      receive = !contention || settings_.isHost;
+      receive = !contention || settings().isHost;
       if (contention && receive) lostContention_ = true;
       receiving_ = receive;
     }
@@ -203,7 +220,7 @@ void Secs1Link::onByte(std::uint8_t byte) {
   changed_.notify_all();
   if (contention)
     post(SecsEvent::CONTENTION, "In contention",
-         settings_.isHost ? "Contention - slave going to receive mode" : "Contention - master continuing");
+         settings().isHost ? "Contention - slave going to receive mode" : "Contention - master continuing");
   if (!receive) return;
   struct EndReception {
     Secs1Link& link;
@@ -226,13 +243,13 @@ void Secs1Link::onByte(std::uint8_t byte) {
 }
 
 void Secs1Link::drainUntilQuiet() {
-  for (std::size_t n = 0; n < kMaxDrainedBytes && port_.readByte(settings_.t1); ++n) {
+  for (std::size_t n = 0; n < kMaxDrainedBytes && port_.readByte(settings().t1); ++n) {
   }
 }
 
 std::optional<Secs1Message> Secs1Link::receiveBlock() {
   writeLine(std::array{EOT});
-  const auto length = port_.readByte(settings_.t2);
+  const auto length = port_.readByte(settings().t2);
   if (!length) {
     post(SecsEvent::T2_TIMEOUT_ERROR, "T2 Timeout", "Protocol Error");
     return std::nullopt;
@@ -246,7 +263,7 @@ std::optional<Secs1Message> Secs1Link::receiveBlock() {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(*length + 2u);
   while (bytes.size() < *length + 2u) {
-    const auto next = port_.readByte(settings_.t1);
+    const auto next = port_.readByte(settings().t1);
     if (!next) {
       post(SecsEvent::T1_TIMEOUT_ERROR, "SECS1 Character Timeout",
            "Communications Failure:SECS1 Character Timeout. ");
@@ -291,22 +308,22 @@ std::optional<Secs1Message> Secs1Link::acceptBlock(Block block) {
     entry = partials_.emplace(header.systemBytes, Partial{header, {}, header, {}}).first;
   }
   Partial& partial = entry->second;
-  if (partial.body.size() + block.data.size() > settings_.maxMessageLength) {
+  if (partial.body.size() + block.data.size() > settings().maxMessageLength) {
     post(SecsEvent::BLOCK_RECEIVE_ERROR, "Message Too Long",
-         "System bytes " + hex(header.systemBytes) + " exceeds " + std::to_string(settings_.maxMessageLength) +
+         "System bytes " + hex(header.systemBytes) + " exceeds " + std::to_string(settings().maxMessageLength) +
              " bytes");
     partials_.erase(entry);
     return std::nullopt;
   }
   partial.body.insert(partial.body.end(), block.data.begin(), block.data.end());
   partial.lastHeader = header;
-  partial.deadline = std::chrono::steady_clock::now() + settings_.t4;
+  partial.deadline = std::chrono::steady_clock::now() + settings().t4;
   if (!header.eBit) return std::nullopt;
 
   Secs1Message message{partial.firstHeader, std::move(partial.body)};
   partials_.erase(entry);
   if (lastMessageHeader_ == header) {
-    if (!settings_.allowDuplicateMessages) {
+    if (!settings().allowDuplicateMessages) {
       post(SecsEvent::DUPLICATE_MESSAGE, "Duplicate Message");
       return std::nullopt;
     }
@@ -348,11 +365,28 @@ void Secs1Link::processLoop(std::stop_token stop) {
     queue_.pop_front();
     lock.unlock();
     changed_.notify_all();
-    try {
-      receiver_(std::move(message));
-    } catch (const std::exception& error) {
-      post(SecsEvent::WARNING, "SECS Exception", error.what());
-    }
+    deliver(std::move(message));
+  }
+}
+
+bool Secs1Link::deliverQueuedReply() {
+  std::unique_lock lock(mutex_);
+  const auto reply = std::find_if(queue_.begin(), queue_.end(),
+                                  [](const Secs1Message& m) { return m.header.function % 2 == 0; });
+  if (reply == queue_.end()) return false;
+  Secs1Message message = std::move(*reply);
+  queue_.erase(reply);
+  lock.unlock();
+  changed_.notify_all();
+  deliver(std::move(message));
+  return true;
+}
+
+void Secs1Link::deliver(Secs1Message message) {
+  try {
+    receiver_(std::move(message));
+  } catch (const std::exception& error) {
+    post(SecsEvent::WARNING, "SECS Exception", error.what());
   }
 }
 

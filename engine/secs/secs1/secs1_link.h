@@ -70,7 +70,17 @@ class Secs1Link {
   void close();
   bool isOpen() const;
 
-  const Secs1Settings& settings() const noexcept { return settings_; }
+  Secs1Settings settings() const;
+  // Timers, retry limit and the duplicate rule apply from the next block on; the side, block
+  // size and length bound stay as the link was opened with.
+  void setSettings(const Secs1Settings& settings);
+
+  // True on the process thread, where the receiver runs.
+  bool onProcessThread() const { return processThread_.onThisThread(); }
+  // For a receiver that waits for a reply on the process thread: hands the oldest queued reply
+  // (an even function) to the receiver on this thread and answers true; primaries stay queued, in
+  // order, for the process thread.
+  bool deliverQueuedReply();
 
  private:
   struct Partial {
@@ -99,8 +109,10 @@ class Secs1Link {
   void processLoop(std::stop_token stop);
   void failLine(const std::string& reason);
   void post(std::int32_t id, std::string name, std::string userObject = {}) const;
+  void deliver(Secs1Message message);
 
-  const Secs1Settings settings_;
+  mutable std::mutex settingsMutex_;
+  Secs1Settings settings_;
   SerialPort port_;
   Receiver receiver_;
   Closed closed_;

@@ -131,7 +131,7 @@ void SerialPort::interrupt() noexcept {
   [[maybe_unused]] const auto ignored = ::write(wakeFd_, &one, sizeof one);
 }
 
-std::string SerialPort::listPorts() {
+std::vector<std::string> SerialPort::portNames() {
   static const std::regex serialName("tty(S|USB|ACM)[0-9]+");
   std::vector<std::string> names;
   std::error_code error;
@@ -140,6 +140,11 @@ std::string SerialPort::listPorts() {
     if (std::regex_match(name, serialName)) names.push_back(entry.path().string());
   }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string SerialPort::listPorts() {
+  const auto names = portNames();
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) text += "\n    Name:" + names[i] + " ID: " + std::to_string(i);
   return text;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace corvane::secs::secs1 {
 
@@ -33,7 +34,9 @@ class SerialPort {
   // Wakes a blocked readByte; later reads return nothing at once.
   void interrupt() noexcept;
 
-  // The serial devices the system shows, for the error text of a port not found.
+  // The serial devices the system shows (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*), sorted by name.
+  static std::vector<std::string> portNames();
+  // The same as the lines of the error text of a port not found.
   static std::string listPorts();
 
  private:
