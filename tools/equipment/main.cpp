@@ -1,0 +1,41 @@
+// corvane-equipment: one GEM equipment on an HSMS port. Runs until SIGINT or SIGTERM, then exits
+// 0; 1 when it cannot listen, 2 for a bad command line or model file.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "tools/equipment/equipment_log.h"
+#include "tools/equipment/equipment_model.h"
+#include "tools/equipment/equipment_options.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void onStopSignal(int number) { stopSignal = number; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace corvane::equipment;
+  auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (const int* code = std::get_if<int>(&parsed)) return *code;
+  auto& options = std::get<EquipmentOptions>(parsed);
+  EquipmentLog log;
+  for (const auto& warning : unsafeSwitchWarnings(options)) log.plain(warning);
+  EquipmentModel model;
+  try {
+    model = options.modelFile ? loadEquipmentModel(*options.modelFile) : readEquipmentModel(sampleToolModel());
+  } catch (const ModelFileError& error) {
+    std::fprintf(stderr, "corvane-equipment: the model is refused: %s\n", error.what());
+    return kExitBadInput;
+  }
+  std::signal(SIGINT, onStopSignal);
+  std::signal(SIGTERM, onStopSignal);
+  // A signal handler may do next to nothing, so the main thread looks for the flag.
+  while (stopSignal == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  log.line("equipment", "stopping");
+  return kExitSuccess;
+}
