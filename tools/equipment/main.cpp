@@ -1,14 +1,15 @@
 // corvane-equipment: one GEM equipment on an HSMS port. Runs until SIGINT or SIGTERM, then exits
 // 0; 1 when it cannot listen, 2 for a bad command line or model file.
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <thread>
 
+#include "tools/equipment/engine_logging.h"
 #include "tools/equipment/equipment_log.h"
-#include "tools/equipment/equipment_model.h"
 #include "tools/equipment/equipment_options.h"
+#include "tools/equipment/equipment_program.h"
+#include "tools/equipment/tool_model.h"
 
 namespace {
 
@@ -25,15 +26,22 @@ int main(int argc, char** argv) {
   auto& options = std::get<EquipmentOptions>(parsed);
   EquipmentLog log;
   for (const auto& warning : unsafeSwitchWarnings(options)) log.plain(warning);
-  EquipmentModel model;
+  ToolModel model;
   try {
-    model = options.modelFile ? loadEquipmentModel(*options.modelFile) : readEquipmentModel(sampleToolModel());
+    model = options.modelFile ? loadToolModel(*options.modelFile) : readToolModel(sampleToolModel());
   } catch (const ModelFileError& error) {
     std::fprintf(stderr, "corvane-equipment: the model is refused: %s\n", error.what());
     return kExitBadInput;
   }
+  logEngineErrorsToStandardError();
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
+  EquipmentProgram program(std::move(options), std::move(model), log);
+  if (const auto failure = program.start()) {
+    std::fprintf(stderr, "corvane-equipment: %s\n", failure->c_str());
+    return kExitRunFailed;
+  }
+  log.plain("ready port=" + std::to_string(program.port()));
   // A signal handler may do next to nothing, so the main thread looks for the flag.
   while (stopSignal == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   log.line("equipment", "stopping");

@@ -1,6 +1,6 @@
 // The built-in sample tool: a small etch chamber. Its event 7501 carries report 4001, which a host
 // using tools/gemhost_demo/demo_model.json defines the same way.
-#include "tools/equipment/equipment_model.h"
+#include "tools/equipment/tool_model.h"
 
 namespace corvane::equipment {
 
