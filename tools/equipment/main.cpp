@@ -21,6 +21,7 @@ extern "C" void onStopSignal(int number) { stopSignal = number; }
 
 int main(int argc, char** argv) {
   using namespace corvane::equipment;
+  logEngineErrorsToStandardError();
   auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (const int* code = std::get_if<int>(&parsed)) return *code;
   auto& options = std::get<EquipmentOptions>(parsed);
@@ -33,7 +34,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "corvane-equipment: the model is refused: %s\n", error.what());
     return kExitBadInput;
   }
-  logEngineErrorsToStandardError();
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
   EquipmentProgram program(std::move(options), std::move(model), log);

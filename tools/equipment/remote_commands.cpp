@@ -7,22 +7,26 @@
 namespace corvane::equipment {
 namespace {
 
-using secs::FormatCode;
-
-// The command of an S2F41 body (L [2] RCMD L [n] of L [2] CPNAME CPVAL), absent when the body
-// has another shape.
-std::optional<std::string> commandOf(const secs::SecsFormatPtr& body) {
-  if (!body || body->formatCode() != FormatCode::List) return std::nullopt;
-  auto parts = body->getArray();
-  if (parts.size() != 2 || parts[1]->formatCode() != FormatCode::List) return std::nullopt;
-  for (const auto& parameter : parts[1]->getArray()) {
-    if (parameter->formatCode() != FormatCode::List || parameter->getArray().size() != 2) return std::nullopt;
-  }
-  if (parts[0]->formatCode() == FormatCode::List) return std::nullopt;
-  return parts[0]->getStringValue();
+// The elements of a list item, absent for any other item.
+std::optional<std::vector<secs::SecsFormatPtr>> elementsOf(const secs::SecsFormatPtr& item) {
+  const auto* list = dynamic_cast<const secs::SecsFormat00*>(item.get());
+  if (!list) return std::nullopt;
+  return list->elements();
 }
 
 }  // namespace
+
+std::optional<std::string> remoteCommandOf(const secs::SecsFormatPtr& body) {
+  const auto parts = elementsOf(body);
+  if (!parts || parts->size() != 2 || elementsOf((*parts)[0])) return std::nullopt;
+  const auto parameters = elementsOf((*parts)[1]);
+  if (!parameters) return std::nullopt;
+  for (const auto& parameter : *parameters) {
+    const auto pair = elementsOf(parameter);
+    if (!pair || pair->size() != 2) return std::nullopt;
+  }
+  return (*parts)[0]->getStringValue();
+}
 
 RemoteCommandHandler::RemoteCommandHandler(std::map<std::string, std::uint8_t> table, EquipmentLog& log)
     : table_(table.begin(), table.end()), log_(log) {
@@ -39,7 +43,7 @@ bool RemoteCommandHandler::answer(const secs::SecsMsgPtr& request) {
   if (!session) return false;
   std::optional<std::string> command;
   try {
-    command = commandOf(request->getData());
+    command = remoteCommandOf(request->getDataFormats());
   } catch (const secs::SecsException&) {
     // An unreadable body is a wrong structure too.
   }

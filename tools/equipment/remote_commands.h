@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@
 namespace corvane::equipment {
 
 inline constexpr std::uint8_t kNoSuchCommand = 1;
+
+// The command of an S2F41 body (L [2] RCMD L [n] of L [2] CPNAME CPVAL), absent for a body of
+// another shape.
+std::optional<std::string> remoteCommandOf(const secs::SecsFormatPtr& body);
 
 class RemoteCommandHandler final : public secs::MessageHandler {
  public:

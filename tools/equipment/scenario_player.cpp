@@ -1,5 +1,6 @@
 #include "tools/equipment/scenario_player.h"
 
+#include <atomic>
 #include <cstdio>
 #include <thread>
 
@@ -28,9 +29,22 @@ class ReplyCounter final : public secs::MessageResponseInterface {
 
 }  // namespace
 
+class ScenarioPlayer::HostWatch final : public gem::equipment::EquipmentListener {
+ public:
+  void communicationStateChanged(gem::equipment::CommunicationState, gem::equipment::CommunicationState to) override {
+    if (to != gem::equipment::CommunicationState::COMMUNICATING) enabled = false;
+  }
+  void hostRequest(const secs::SecsMsgPtr& request) override {
+    if (request->getStream() == 2 && request->getFunction() == 37) enabled = true;
+  }
+
+  std::atomic<bool> enabled = false;
+};
+
 ScenarioPlayer::ScenarioPlayer(std::shared_ptr<gem::equipment::GemEquipment> equipment, Scenario scenario,
                                const ToolModel& model, EquipmentLog& log)
-    : equipment_(std::move(equipment)), scenario_(std::move(scenario)), log_(log) {
+    : equipment_(std::move(equipment)), scenario_(std::move(scenario)), log_(log), watch_(std::make_shared<HostWatch>()) {
+  equipment_->addListener(watch_);
   for (const auto& variable : model.equipment.variables()) {
     if (!model.givenValues.contains(variable.id) && !variable.defaultValue) {
       generated_.push_back({variable.id, {variable.name, variable.valueType}});
@@ -38,7 +52,10 @@ ScenarioPlayer::ScenarioPlayer(std::shared_ptr<gem::equipment::GemEquipment> equ
   }
 }
 
-ScenarioPlayer::~ScenarioPlayer() { stop(); }
+ScenarioPlayer::~ScenarioPlayer() {
+  stop();
+  equipment_->removeListener(watch_.get());
+}
 
 void ScenarioPlayer::start() {
   if (!scenario_.events.empty()) {
@@ -63,6 +80,8 @@ void ScenarioPlayer::setGeneratedValues(std::uint64_t sequence) {
 bool ScenarioPlayer::onLine() const {
   return equipment_->communications().isCommunicating() && equipment_->online().getOnline();
 }
+
+bool ScenarioPlayer::armed() const { return watch_->enabled; }
 
 bool ScenarioPlayer::pause(const std::stop_token& token, std::chrono::milliseconds period) {
   std::unique_lock lock(replies_->mutex);
@@ -93,7 +112,7 @@ void ScenarioPlayer::playEvents(std::stop_token token) {
       if (token.stop_requested()) break;
     }
     const std::int64_t ceid = events[sent % events.size()];
-    if (!onLine()) {
+    if (!armed() || !onLine()) {
       if (!pause(token, kRetry)) break;
       continue;
     }

@@ -2,7 +2,8 @@
 // the host acknowledges with a window of events awaiting their reply, each after the generated
 // variables took the event's number; and its alarms set and cleared in turn at their period.
 // Events go out only while the host communicates, has the equipment on line and has enabled
-// them; alarms only while communicating and on line. An event that is not acknowledged (time-out,
+// events (S2F37) on this connection, so none arrives while its start-up redefines the reports;
+// alarms only while communicating and on line. An event that is not acknowledged (time-out,
 // lost link) is logged and not sent again, so the host never sees one number twice; the count
 // of the scenario is of acknowledged (or spooled) events. One thread each for events and alarms,
 // started by start() and stopped by stop() or the destructor.
@@ -45,9 +46,13 @@ class ScenarioPlayer {
     std::uint64_t acknowledged = 0;
   };
 
+  // Arms the events at the host's S2F37 and disarms them when communication ends.
+  class HostWatch;
+
   void playEvents(std::stop_token token);
   void playAlarms(std::stop_token token);
   bool onLine() const;
+  bool armed() const;
   // Waits up to `period` or until stopped; false when stopped.
   bool pause(const std::stop_token& token, std::chrono::milliseconds period);
 
@@ -56,6 +61,7 @@ class ScenarioPlayer {
   std::vector<std::pair<std::int64_t, std::pair<std::string, std::int32_t>>> generated_;  // vid, name, type
   EquipmentLog& log_;
   std::shared_ptr<Replies> replies_ = std::make_shared<Replies>();
+  std::shared_ptr<HostWatch> watch_;
   secs::StoppableThread events_;
   secs::StoppableThread alarms_;
 };

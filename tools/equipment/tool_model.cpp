@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/common/json_reading.h"
-#include "engine/secs/json_encode_decode.h"
 
 namespace corvane::equipment {
 namespace {
@@ -25,8 +24,7 @@ secs::SecsFormatPtr givenValue(const json& value, const gem::equipment::Equipmen
     throw ModelFileError(named(variable) + ": a list variable takes no \"value\"");
   }
   try {
-    return secs::JSONEncodeDecode::decodeSecsFormat(
-        json{{"value", value.is_string() ? value.get<std::string>() : value.dump()}, {"type", variable.valueType}});
+    return gem::equipment::valueOfText(value.is_string() ? value.get<std::string>() : value.dump(), variable.valueType);
   } catch (const std::exception& error) {
     throw ModelFileError(named(variable) + ": \"value\" " + value.dump() + " does not fit format " +
                          std::to_string(variable.valueType) + ": " + error.what());

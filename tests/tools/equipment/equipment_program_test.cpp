@@ -9,6 +9,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using corvane::equipment::test::ProgramRun;
 
 std::string recipes() { return testing::TempDir() + "/program-test-recipes"; }

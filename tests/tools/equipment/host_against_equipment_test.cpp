@@ -52,7 +52,7 @@ std::string textOf(ValueObject* value) {
       break;
     }
     case 1: text = std::to_string(get_long_value(plain)); break;
-    case 3: text = get_boolean_value(plain) ? "true" : "false"; break;
+    case 4: text = get_boolean_value(plain) ? "true" : "false"; break;
     case 5: text = std::to_string(get_double_value(plain)); break;
     default: text = "(kind " + std::to_string(get_value_type(plain)) + ")";
   }

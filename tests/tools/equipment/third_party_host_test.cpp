@@ -12,6 +12,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using corvane::equipment::test::ProgramRun;
 
 const std::filesystem::path kPeer = std::filesystem::path(CORVANE_SOURCE_DIR) / ".." / "shared" / "peers" / "secsgem-equipment";
