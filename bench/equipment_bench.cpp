@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "bench/bench_equipment.h"
 #include "engine/dataflow/simulation_manager.h"
+#include "engine/embedding/log_configuration.h"
 #include "engine/runtime/corvane_gem_controller.h"
 #include "tests/tools/equipment/equipment_process.h"
 
@@ -61,6 +63,8 @@ double numberAfter(const std::string& line, const std::string& key) {
 
 void BM_GemS6F11FromCorvaneEquipment(benchmark::State& state) {
   constexpr int kEvents = 20'000;
+  // The host without a text log, as BM_GemS6F11Decoded measures it.
+  embedding::configureLogging("log4j.rootLogger=OFF\n", std::cerr);
   std::int64_t acknowledged = 0;
   for (auto _ : state) {
     ProgramRun equipment({CORVANE_EQUIPMENT, "--port", "0", "--t3", "10", "--event", "7501", "--count",

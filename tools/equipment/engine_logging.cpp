@@ -1,18 +1,19 @@
 #include "tools/equipment/engine_logging.h"
 
-#include <log4cxx/consoleappender.h>
-#include <log4cxx/logger.h>
-#include <log4cxx/patternlayout.h>
+#include <iostream>
 
-#include <memory>
+#include "engine/embedding/log_configuration.h"
 
 namespace corvane::equipment {
 
 void logEngineErrorsToStandardError() {
-  auto layout = std::make_shared<log4cxx::PatternLayout>(LOG4CXX_STR("%d{yyyy-MM-dd HH:mm:ss} %-5p %c{1} - %m%n"));
-  const auto root = log4cxx::Logger::getRootLogger();
-  root->addAppender(std::make_shared<log4cxx::ConsoleAppender>(layout, LOG4CXX_STR("System.err")));
-  root->setLevel(log4cxx::Level::getError());
+  embedding::configureLogging(
+      "log4j.rootLogger=ERROR, STDERR\n"
+      "log4j.appender.STDERR=org.apache.log4j.ConsoleAppender\n"
+      "log4j.appender.STDERR.Target=System.err\n"
+      "log4j.appender.STDERR.layout=org.apache.log4j.PatternLayout\n"
+      "log4j.appender.STDERR.layout.ConversionPattern=%d{yyyy-MM-dd HH:mm:ss} %-5p %c{1} - %m%n\n",
+      std::cerr);
 }
 
 }  // namespace corvane::equipment
