@@ -24,6 +24,9 @@ bool establishing(CommunicationState state) {
          state == CommunicationState::EQUIPMENT_INITIATED_CONNECT_WAIT_DELAY;
 }
 
+// Set on the establish-communications thread: its own last state change must not restart it.
+thread_local bool onEstablishThread = false;
+
 bool is(const secs::SecsMsg& message, int stream, int function) {
   return message.getStream() == stream && message.getFunction() == function;
 }
@@ -100,7 +103,7 @@ bool CommunicationsHandler::changeState(CommunicationState state) {
   }
   LOG4CXX_INFO(logger(), "Changing communications state to: " << to_string(state));
   if (owner) owner->notifyCommunication(old, state);
-  if (state == CommunicationState::NOT_COMMUNICATING) startThreadIfDue();
+  if (state == CommunicationState::NOT_COMMUNICATING && !onEstablishThread) startThreadIfDue();
   return true;
 }
 
@@ -228,16 +231,18 @@ void CommunicationsHandler::startThreadIfDue() {
     const std::lock_guard lock(mutex_);
     delaySeconds_ = delay;
     if (delay <= 0 || state_ != CommunicationState::NOT_COMMUNICATING) return;
+    if (threadActive_) {
+      ++wakeups_;
+      wake_.notify_all();
+      return;
+    }
+    threadActive_ = true;
   }
   const std::lock_guard serial(threadMutex_);
-  if (thread_.running()) {
-    wakeThread();
-    return;
-  }
-  thread_.start("Establish Communications Thread",
-                [weak = weak_from_this()](std::stop_token token) {
-                  if (const auto self = weak.lock()) self->establishCommunications(token);
-                });
+  thread_.start("Establish Communications Thread", [weak = weak_from_this()](std::stop_token token) {
+    onEstablishThread = true;
+    if (const auto self = weak.lock()) self->establishCommunications(token);
+  });
 }
 
 void CommunicationsHandler::stop() {
@@ -256,23 +261,38 @@ bool CommunicationsHandler::waitFor(std::stop_token token, std::chrono::millisec
 
 void CommunicationsHandler::establishCommunications(std::stop_token token) {
   const auto owner = owner_.lock();
-  if (!owner) return;
+  const auto ended = [this] {
+    const std::lock_guard lock(mutex_);
+    threadActive_ = false;
+  };
+  if (!owner) return ended();
   const auto settings = owner->settings();
   if (!owner->model().variable("EstablishCommunicationsTimeout")) {
     LOG4CXX_ERROR(logger(), "\"EstablishCommunicationsTimeout\" is not registered and is required");
-    return;
+    return ended();
   }
-  while (!token.stop_requested()) {
+  while (true) {
     CommunicationState state;
-    std::int64_t delay;
     {
       const std::lock_guard lock(mutex_);
+      if (token.stop_requested() || delaySeconds_ <= 0) {
+        threadActive_ = false;
+        break;
+      }
       state = state_;
-      delay = delaySeconds_;
     }
-    if (!establishing(state) || delay <= 0) break;
+    if (!establishing(state)) {
+      // Communicating (or switched off): idle until the state changes again.
+      (void)waitFor(token, std::chrono::hours(1), [this, state] { return state_ != state; });
+      continue;
+    }
     if (state != CommunicationState::NOT_COMMUNICATING) {
       // The delay between attempts; a new session on the link starts the next one at once.
+      std::int64_t delay;
+      {
+        const std::lock_guard lock(mutex_);
+        delay = delaySeconds_;
+      }
       (void)waitFor(token, settings.delayUnit * delay, [this] { return state_ == CommunicationState::COMMUNICATING; });
       if (token.stop_requested() || !establishing(getCurrentState())) continue;
     }
@@ -282,10 +302,7 @@ void CommunicationsHandler::establishCommunications(std::stop_token token) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!token.stop_requested() && std::chrono::steady_clock::now() < deadline) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (waitFor(token, left, [this] {
-            return state_ == CommunicationState::COMMUNICATING ||
-                   state_ != CommunicationState::EQUIPMENT_INITIATED_CONNECT_WAIT_CRA;
-          })) {
+      if (waitFor(token, left, [this] { return state_ != CommunicationState::EQUIPMENT_INITIATED_CONNECT_WAIT_CRA; })) {
         break;
       }
     }

@@ -9,6 +9,7 @@
 // lock, listeners and notifiers run outside it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <stop_token>
 #include <cstdint>
@@ -97,6 +98,9 @@ class CommunicationsHandler final : public secs::MessageHandler,
   // Serialises starting and stopping the thread.
   std::mutex threadMutex_;
   secs::StoppableThread thread_;
+  // Under mutex_: the thread runs and serves every later loss of communication; it ends only
+  // when asked to or when the delay drops to 0 or less.
+  bool threadActive_ = false;
 };
 
 }  // namespace corvane::gem::equipment

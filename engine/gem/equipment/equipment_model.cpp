@@ -50,8 +50,7 @@ secs::SecsFormatPtr valueFromJson(const Json& value, std::int32_t valueType, con
   try {
     return valueOfText(text, valueType);
   } catch (const EquipmentModelError& failure) {
-    throw EquipmentModelError("Invalid equipment model: \"" + where + "\" " + value.dump() +
-                              " is no value of format " + std::to_string(valueType) + ": " + failure.what());
+    throw EquipmentModelError("Invalid equipment model: \"" + where + "\" " + failure.what());
   }
 }
 
@@ -413,7 +412,7 @@ EquipmentModel readEquipmentModelJSON(std::string_view text) {
 
 secs::SecsFormatPtr valueOfText(std::string_view text, std::int32_t formatNumber) {
   Json object = Json::object();
-  object["type"] = std::to_string(formatNumber);
+  object["type"] = formatNumber;
   object["value"] = std::string(text);
   try {
     return secs::JSONEncodeDecode::decodeSecsFormat(object);
