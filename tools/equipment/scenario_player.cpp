@@ -92,46 +92,49 @@ void ScenarioPlayer::playEvents(std::stop_token token) {
   // At a period one event is in flight at a time, so a slow host never piles them up.
   const std::size_t window = scenario_.window.value_or(1);
   const auto& events = scenario_.events;
-  std::uint64_t sent = 0;
+  std::uint64_t numbered = 0;  // the numbers given out so far, 1 to `numbered`
+  std::uint64_t resent = 0;
   std::chrono::steady_clock::time_point firstSent;
   bool waitingShown = false;
-  auto finished = [&] {
-    const std::lock_guard lock(replies_->mutex);
-    return scenario_.count != 0 && replies_->acknowledged >= scenario_.count;
-  };
-  while (!token.stop_requested() && !finished()) {
-    if (scenario_.count != 0 && sent >= scenario_.count) {
-      // Every event is out; wait for the last replies.
-      std::unique_lock lock(replies_->mutex);
-      if (replies_->changed.wait_for(lock, token, kRetry, [&] { return replies_->open == 0; })) break;
-      continue;
-    }
+  const bool endless = scenario_.count == 0;
+  while (!token.stop_requested()) {
+    std::uint64_t number = 0;
     {
       std::unique_lock lock(replies_->mutex);
+      if (!endless && replies_->acknowledged >= scenario_.count) break;
+      // Every number is out: wait for the last replies, or for one that must go again.
+      if (!endless && numbered >= scenario_.count && replies_->again.empty()) {
+        replies_->changed.wait_for(lock, token, kRetry, [&] { return !replies_->again.empty(); });
+        continue;
+      }
       replies_->changed.wait(lock, token, [&] { return replies_->open < window; });
       if (token.stop_requested()) break;
+      number = replies_->again.empty() ? numbered + 1 : *replies_->again.begin();
     }
-    const std::int64_t ceid = events[sent % events.size()];
+    const std::int64_t ceid = events[(number - 1) % events.size()];
     if (!armed() || !onLine()) {
       if (!pause(token, kRetry)) break;
       continue;
     }
-    setGeneratedValues(sent + 1);
-    auto counter = std::make_shared<ReplyCounter>(
-        [replies = replies_, ceid, number = sent + 1, &log = log_](secs::TransactionStatus status) {
-          {
-            const std::lock_guard lock(replies->mutex);
-            --replies->open;
-            if (status == secs::TransactionStatus::NO_ERROR || status == secs::TransactionStatus::SPOOLED) {
-              ++replies->acknowledged;
-            }
-          }
-          replies->changed.notify_all();
-          if (status != secs::TransactionStatus::NO_ERROR && status != secs::TransactionStatus::SPOOLED) {
-            log.line("scenario", "event " + std::to_string(ceid) + " #" + std::to_string(number) +
-                                     " not acknowledged: " + std::string(secs::to_string(status)));
-          }
-        });
+    setGeneratedValues(number);
+    auto counter = std::make_shared<ReplyCounter>([replies = replies_, ceid, number,
+                                                   &log = log_](secs::TransactionStatus status) {
+      const bool delivered = status == secs::TransactionStatus::NO_ERROR || status == secs::TransactionStatus::SPOOLED;
+      {
+        const std::lock_guard lock(replies->mutex);
+        --replies->open;
+        if (delivered) {
+          ++replies->acknowledged;
+        } else {
+          replies->again.insert(number);
+        }
+      }
+      replies->changed.notify_all();
+      if (!delivered) {
+        log.line("scenario", "event " + std::to_string(ceid) + " #" + std::to_string(number) +
+                                 " not acknowledged (" + std::string(secs::to_string(status)) + "): sent again later");
+      }
+    });
     {
       const std::lock_guard lock(replies_->mutex);
       ++replies_->open;
@@ -151,17 +154,24 @@ void ScenarioPlayer::playEvents(std::stop_token token) {
       continue;
     }
     waitingShown = false;
-    if (sent++ == 0) firstSent = std::chrono::steady_clock::now();
+    {
+      const std::lock_guard lock(replies_->mutex);
+      if (replies_->again.erase(number) > 0) {
+        ++resent;
+      } else if (numbered++ == 0) {
+        firstSent = std::chrono::steady_clock::now();
+      }
+    }
     if (!scenario_.window && !pause(token, scenario_.period)) break;
   }
   const double seconds =
-      sent == 0 ? 0.0 : std::chrono::duration<double>(std::chrono::steady_clock::now() - firstSent).count();
+      numbered == 0 ? 0.0 : std::chrono::duration<double>(std::chrono::steady_clock::now() - firstSent).count();
   const std::lock_guard lock(replies_->mutex);
   char rate[64];
   std::snprintf(rate, sizeof rate, " in %.3f s (%.0f a second)", seconds,
                 seconds > 0 ? static_cast<double>(replies_->acknowledged) / seconds : 0.0);
-  log_.line("scenario", std::to_string(sent) + " events sent, " + std::to_string(replies_->acknowledged) +
-                            " acknowledged" + rate);
+  log_.line("scenario", std::to_string(numbered) + " events sent, " + std::to_string(replies_->acknowledged) +
+                            " acknowledged" + rate + ", " + std::to_string(resent) + " sent again");
 }
 
 void ScenarioPlayer::playAlarms(std::stop_token token) {

@@ -4,9 +4,10 @@
 // Events go out only while the host communicates, has the equipment on line and has enabled
 // events (S2F37) on this connection, so none arrives while its start-up redefines the reports;
 // alarms only while communicating and on line. An event that is not acknowledged (time-out,
-// lost link) is logged and not sent again, so the host never sees one number twice; the count
-// of the scenario is of acknowledged (or spooled) events. One thread each for events and alarms,
-// started by start() and stopped by stop() or the destructor.
+// lost link) is sent again, with its number and values, before any later one, so the host gets
+// every number in order; one it received whose reply the lost link took arrives twice. The
+// count of the scenario is of acknowledged (or spooled) events. One thread each for events and
+// alarms, started by start() and stopped by stop() or the destructor.
 #pragma once
 
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "engine/gem/equipment/gem_equipment.h"
 #include "engine/secs/stoppable_thread.h"
@@ -44,6 +46,7 @@ class ScenarioPlayer {
     std::condition_variable_any changed;
     std::size_t open = 0;
     std::uint64_t acknowledged = 0;
+    std::set<std::uint64_t> again;  // numbers whose event must go out again
   };
 
   // Arms the events at the host's S2F37 and disarms them when communication ends.

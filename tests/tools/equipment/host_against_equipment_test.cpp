@@ -157,6 +157,35 @@ TEST_F(HostAgainstEquipment, EveryEventReachesEveryTopicOnceAndInOrder) {
                                       " acknowledged"));
 }
 
+TEST_F(HostAgainstEquipment, EveryEventArrivesInOrderWhenTheLinkMovesInTheMiddle) {
+  constexpr std::size_t kEvents = 600;
+  constexpr std::size_t kWindow = 4;
+  ASSERT_TRUE(startOperational({"--event", "7501", "--window", std::to_string(kWindow), "--count",
+                                std::to_string(kEvents)}))
+      << equipment_->output();
+  const std::string topic = "gemhost/variables/vid/waferseq";
+  ASSERT_GE(numbersOn(topic, kEvents / 3).size(), kEvents / 3);
+  // Another name of the same equipment: the host drops the link, connects again and runs its
+  // start-up while events are in flight.
+  ASSERT_EQ(publish_string(w_, "gemhost/configuration/equipmenthostname", "localhost"), 0);
+  ASSERT_TRUE(equipment_->waitForLine(std::to_string(kEvents) + " events sent, " + std::to_string(kEvents) +
+                                      " acknowledged", 60s))
+      << equipment_->output();
+  std::vector<long long> expected(kEvents);
+  std::iota(expected.begin(), expected.end(), 1);
+  for (const char* each : {"gemhost/variables/vid/waferseq", "gemhost/variables/ceid/waferprocessed"}) {
+    auto numbers = numbersOn(each, kEvents);
+    // An event the host received while the link went takes its reply with it and comes again.
+    const auto repeats = numbers.size() - static_cast<std::size_t>(
+                                              std::unique(numbers.begin(), numbers.end()) - numbers.begin());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    EXPECT_EQ(numbers, expected) << each;
+    EXPECT_LE(repeats, kWindow) << each;
+  }
+  EXPECT_TRUE(equipment_->waitForLine("communication: COMMUNICATING -> NOT_COMMUNICATING", 1s))
+      << "the link did not move:\n" << equipment_->output();
+}
+
 TEST_F(HostAgainstEquipment, TheScenarioAlarmArrivesSetAndCleared) {
   ASSERT_TRUE(startOperational({"--alarm", "9001", "--alarm-every", "100"})) << equipment_->output();
   const auto states = [] {
