@@ -9,6 +9,7 @@
 #include "tools/equipment/equipment_log.h"
 #include "tools/equipment/equipment_options.h"
 #include "tools/equipment/equipment_program.h"
+#include "tools/equipment/scenario_player.h"
 #include "tools/equipment/tool_model.h"
 
 namespace {
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
     model = options.modelFile ? loadToolModel(*options.modelFile) : readToolModel(sampleToolModel());
   } catch (const ModelFileError& error) {
     std::fprintf(stderr, "corvane-equipment: the model is refused: %s\n", error.what());
+    return kExitBadInput;
+  }
+  if (const auto fault = scenarioFault(options.scenario, model.equipment)) {
+    std::fprintf(stderr, "corvane-equipment: %s\n", fault->c_str());
     return kExitBadInput;
   }
   std::signal(SIGINT, onStopSignal);

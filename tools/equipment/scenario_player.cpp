@@ -29,6 +29,16 @@ class ReplyCounter final : public secs::MessageResponseInterface {
 
 }  // namespace
 
+std::optional<std::string> scenarioFault(const Scenario& scenario, const gem::equipment::EquipmentModel& model) {
+  for (const auto ceid : scenario.events) {
+    if (!model.event(ceid)) return "--event " + std::to_string(ceid) + ": the model has no such event";
+  }
+  for (const auto alid : scenario.alarms) {
+    if (!model.alarm(alid)) return "--alarm " + std::to_string(alid) + ": the model has no such alarm";
+  }
+  return std::nullopt;
+}
+
 class ScenarioPlayer::HostWatch final : public gem::equipment::EquipmentListener {
  public:
   void communicationStateChanged(gem::equipment::CommunicationState, gem::equipment::CommunicationState to) override {

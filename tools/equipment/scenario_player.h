@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <set>
 
 #include "engine/gem/equipment/gem_equipment.h"
@@ -24,6 +26,10 @@
 #include "tools/equipment/tool_model.h"
 
 namespace corvane::equipment {
+
+// Why the scenario cannot be played on the model (an event or alarm it names is not there), or
+// nothing.
+std::optional<std::string> scenarioFault(const Scenario& scenario, const gem::equipment::EquipmentModel& model);
 
 class ScenarioPlayer {
  public:

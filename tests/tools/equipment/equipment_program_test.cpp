@@ -50,6 +50,14 @@ TEST(EquipmentProgram, ARefusedModelFileEndsTheStartWithTheReasonAndTheItem) {
   }
 }
 
+TEST(EquipmentProgram, AScenarioNamingWhatTheModelLacksIsRefused) {
+  for (const auto& [option, id] : std::vector<std::pair<std::string, std::string>>{{"--event", "9999"}, {"--alarm", "12"}}) {
+    ProgramRun run({CORVANE_EQUIPMENT, "--port", "0", option, id, "--recipes", recipes()});
+    EXPECT_EQ(run.waitExit(), 2) << run.output();
+    EXPECT_NE(run.output().find(option + " " + id + ": the model has no such"), std::string::npos) << run.output();
+  }
+}
+
 TEST(EquipmentProgram, APortInUseEndsWithCode1AndSaysSo) {
   corvane::secs::hsms::TcpListener taken(0);
   ProgramRun run({CORVANE_EQUIPMENT, "--port", std::to_string(taken.localPort()), "--recipes", recipes()});
