@@ -90,6 +90,12 @@ std::shared_ptr<OnlineHandler> GemEquipment::getOnlineHandler(std::string_view n
   return getGemEquipmentFor(name)->online_;
 }
 
+bool GemEquipment::hasGemEquipment(std::string_view name) {
+  auto& entries = registry();
+  const std::lock_guard lock(entries.mutex);
+  return entries.entries.contains(registryKey(name));
+}
+
 void GemEquipment::removeGemEquipment(std::string_view name) {
   std::shared_ptr<GemEquipment> removed;
   {

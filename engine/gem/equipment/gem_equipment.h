@@ -71,6 +71,8 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
   static std::shared_ptr<GemHandler> getGemEquipment(std::string_view name);
   static std::shared_ptr<CommunicationsHandler> getCommunicationsHandler(std::string_view name);
   static std::shared_ptr<OnlineHandler> getOnlineHandler(std::string_view name);
+  // Whether an entry of that name exists (without making one).
+  static bool hasGemEquipment(std::string_view name);
   // Takes the entry out: its handlers leave the link, its threads stop.
   static void removeGemEquipment(std::string_view name);
   // The registry key of a name: lower case, "gemequipment" for an empty one.
