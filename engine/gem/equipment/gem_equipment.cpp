@@ -1,11 +1,13 @@
 #include "engine/gem/equipment/gem_equipment.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include <log4cxx/logger.h>
 
 #include "engine/common/topic_text.h"
+#include "engine/gem/equipment/detail/messages.h"
 #include "engine/secs/hsms/hsms_session.h"
 #include "engine/secs/secs_event_handler.h"
 #include "engine/secs/secs_exception.h"
@@ -33,6 +35,23 @@ constexpr std::int32_t kLinkEvents[] = {
     secs::SecsEvent::PORT_ERROR, secs::SecsEvent::CONNECTION_DROPPED, secs::SecsEvent::SESSION_CREATED,
     secs::SecsEvent::HSMS_SS_INFO_VALID_SELECT_REQUEST, secs::SecsEvent::HSMS_SS_VALID_SELECT_RESPONSE,
     secs::SecsEvent::HSMS_GS_INFO_VALID_SELECT_REQUEST, secs::SecsEvent::HSMS_GS_VALID_SELECT_RESPONSE};
+
+// Passes every outcome on, except a CANNOT_SEND while the send is still in the sender's hands:
+// the sender then spools the message and the listener hears that instead.
+class HeldWhileSending final : public secs::MessageResponseInterface {
+ public:
+  explicit HeldWhileSending(std::shared_ptr<secs::MessageResponseInterface> listener) : listener_(std::move(listener)) {}
+  void release() { sending_ = false; }
+  bool responseReceived(secs::TransactionStatus status, const secs::SecsMsgPtr& primary,
+                        const secs::SecsMsgPtr& response) override {
+    if (sending_ && status == secs::TransactionStatus::CANNOT_SEND) return true;
+    return listener_->responseReceived(status, primary, response);
+  }
+
+ private:
+  std::shared_ptr<secs::MessageResponseInterface> listener_;
+  std::atomic<bool> sending_ = true;
+};
 
 }  // namespace
 
@@ -88,6 +107,12 @@ std::shared_ptr<CommunicationsHandler> GemEquipment::getCommunicationsHandler(st
 
 std::shared_ptr<OnlineHandler> GemEquipment::getOnlineHandler(std::string_view name) {
   return getGemEquipmentFor(name)->online_;
+}
+
+bool GemEquipment::hasGemEquipment(std::string_view name) {
+  auto& entries = registry();
+  const std::lock_guard lock(entries.mutex);
+  return entries.entries.contains(registryKey(name));
 }
 
 void GemEquipment::removeGemEquipment(std::string_view name) {
@@ -181,9 +206,15 @@ void GemEquipment::registerWrapperForEquipmentControl(const std::shared_ptr<secs
   unregisterWrapper();
   auto link = std::make_shared<EquipmentLink>(front);
   link->adopt(front->getSessionManager());
+  std::shared_ptr<SpoolHandler> spool;
+  if (model_->variable("EnableSpooling")) {
+    spool = std::make_shared<SpoolHandler>(weak_from_this(), name_, settings(),
+                                           detail::integerValue(*model_, "EnableSpooling", 0) != 0);
+  }
   {
     const std::lock_guard lock(mutex_);
     link_ = link;
+    spool_ = spool;
   }
   attachHandlers(*front);
   for (const auto id : kLinkEvents) secs::SecsEventHandler::defaultAddListenerForId(communications_, id);
@@ -198,6 +229,11 @@ void GemEquipment::unregisterWrapper() {
   if (!old) return;
   secs::SecsEventHandler::defaultHandler().removeListener(communications_.get());
   detachHandlers(*old->front());
+}
+
+std::shared_ptr<SpoolHandler> GemEquipment::spool() const {
+  const std::lock_guard lock(mutex_);
+  return spool_;
 }
 
 std::shared_ptr<EquipmentLink> GemEquipment::link() const {
@@ -221,12 +257,26 @@ void GemEquipment::valueChanged(const EquipmentVariable& variable) {
     communications_->establishCommunicationsDelayChanged(variable.value ? variable.value->getLongValue() : 0);
   } else if (name == "onlineofflinestate" || name == "localremotestate" || name == "controlstate") {
     online_->operatorInput(variable.name, variable.value);
+  } else if (name == "enablespooling") {
+    if (const auto current = spool()) current->setEnabled(detail::integerValue(*model_, variable.name, 0) != 0);
   }
+}
+
+SendResult GemEquipment::spoolOrDrop(SpoolHandler& spool, const secs::SecsMsgPtr& message,
+                                     const std::shared_ptr<secs::MessageResponseInterface>& listener) {
+  if (!spool.store(*message)) {
+    return {SendOutcome::BLOCKED, nullptr, "Spooling is active and " + message->className() + " was not spooled"};
+  }
+  auto transaction = std::make_shared<secs::Transaction>(message);
+  transaction->addResponseHandler(listener);
+  transaction->finish(secs::TransactionStatus::SPOOLED, nullptr);
+  return {SendOutcome::SPOOLED, std::move(transaction), {}};
 }
 
 SendResult GemEquipment::sendPrimary(const secs::SecsMsgPtr& message,
                                      std::shared_ptr<secs::MessageResponseInterface> listener) {
-  SendResult result;
+  const auto spooling = spool();
+  if (spooling && spooling->takes(*message)) return spoolOrDrop(*spooling, message, listener);
   if (auto error = communications_->outgoingError(*message); !error.empty()) {
     return {SendOutcome::BLOCKED, nullptr, std::move(error)};
   }
@@ -235,15 +285,25 @@ SendResult GemEquipment::sendPrimary(const secs::SecsMsgPtr& message,
   }
   const auto current = link();
   if (!current) return {SendOutcome::FAILED, nullptr, "No link is registered for the equipment"};
+  // A message the spool may take hears of a send that failed at once from the spool instead.
+  const bool spoolable = spooling && spooling->isEnabled() && message->getStream() != 1;
+  const auto held = spoolable && listener ? std::make_shared<HeldWhileSending>(listener) : nullptr;
   try {
-    result.transaction = current->send(message, std::move(listener));
-    result.outcome = SendOutcome::SENT;
+    auto transaction = current->send(message, held ? held : listener);
+    if (held) held->release();
+    return {SendOutcome::SENT, std::move(transaction), {}};
   } catch (const std::exception& failure) {
+    if (held) held->release();
     LOG4CXX_INFO(logger(), "Sending " << message->className() << " failed: " << failure.what());
-    result.outcome = SendOutcome::FAILED;
-    result.detail = failure.what();
+    if (!spoolable) return {SendOutcome::FAILED, nullptr, failure.what()};
+    spooling->sendFailed(*message);
+    if (spooling->takes(*message)) {
+      auto result = spoolOrDrop(*spooling, message, listener);
+      if (result.outcome == SendOutcome::SPOOLED) return result;
+    }
+    if (listener) (void)listener->responseReceived(secs::TransactionStatus::CANNOT_SEND, message, nullptr);
+    return {SendOutcome::FAILED, nullptr, failure.what()};
   }
-  return result;
 }
 
 SendResult GemEquipment::sendCollectionEvent(std::int64_t ceid,
@@ -274,6 +334,7 @@ SendResult GemEquipment::setAlarm(std::int64_t alid, bool set,
 }
 
 void GemEquipment::notifyCommunication(CommunicationState from, CommunicationState to) {
+  if (const auto spooling = spool()) spooling->communicationChanged(from, to);
   online_->communicationStateChanged(from, to);
   for (const auto& listener : listenerSnapshot()) {
     try {

@@ -37,6 +37,7 @@
 #include "engine/gem/equipment/equipment_settings.h"
 #include "engine/gem/equipment/gem_handler.h"
 #include "engine/gem/equipment/online_handler.h"
+#include "engine/gem/equipment/spool_handler.h"
 #include "engine/secs/hsms/hsms_front.h"
 #include "engine/secs/message_handler.h"
 #include "engine/secs/transaction.h"
@@ -71,6 +72,8 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
   static std::shared_ptr<GemHandler> getGemEquipment(std::string_view name);
   static std::shared_ptr<CommunicationsHandler> getCommunicationsHandler(std::string_view name);
   static std::shared_ptr<OnlineHandler> getOnlineHandler(std::string_view name);
+  // Whether an entry of that name exists (without making one).
+  static bool hasGemEquipment(std::string_view name);
   // Takes the entry out: its handlers leave the link, its threads stop.
   static void removeGemEquipment(std::string_view name);
   // The registry key of a name: lower case, "gemequipment" for an empty one.
@@ -106,6 +109,8 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
   CommunicationsHandler& communications() { return *communications_; }
   OnlineHandler& online() { return *online_; }
   GemHandler& messageServer() { return *server_; }
+  // The spool, made when a link is registered and the model has "EnableSpooling"; else null.
+  std::shared_ptr<SpoolHandler> spool() const;
 
   // Sets a variable or constant by id or by name; writes to the state variables are operator
   // inputs of the control machine. False when the model has no such variable.
@@ -135,6 +140,8 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
   explicit GemEquipment(std::string name);
   static std::shared_ptr<GemEquipment> make(std::string name);
   void valueChanged(const EquipmentVariable& variable);
+  SendResult spoolOrDrop(SpoolHandler& spool, const secs::SecsMsgPtr& message,
+                         const std::shared_ptr<secs::MessageResponseInterface>& listener);
   void attachHandlers(secs::hsms::HsmsFront& front);
   void detachHandlers(secs::hsms::HsmsFront& front);
   std::vector<EquipmentListenerPtr> listenerSnapshot() const;
@@ -148,6 +155,7 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
   mutable std::mutex mutex_;
   EquipmentSettings settings_;
   std::shared_ptr<EquipmentLink> link_;
+  std::shared_ptr<SpoolHandler> spool_;
   std::vector<secs::MessageHandlerPtr> further_;
   std::vector<EquipmentListenerPtr> listeners_;
 };

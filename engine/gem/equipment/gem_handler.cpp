@@ -75,6 +75,8 @@ GemHandler::GemHandler(std::weak_ptr<GemEquipment> owner) : owner_(std::move(own
   serve(2, 35, &GemHandler::s2f35);
   serve(2, 37, &GemHandler::s2f37);
   serve(2, 39, &GemHandler::s2f39);
+  serve(2, 43, &GemHandler::s2f43);
+  serve(6, 23, &GemHandler::s6f23);
   serve(2, 45, &GemHandler::s2f45);
   serve(2, 47, &GemHandler::s2f47);
   serve(5, 3, &GemHandler::s5f3);
@@ -288,6 +290,60 @@ SecsMsgPtr GemHandler::s2f37(const SecsMsgPtr& request) {
 SecsMsgPtr GemHandler::s2f39(const SecsMsgPtr& request) { return detail::replyTo(request, 40, binary(0)); }
 
 SecsMsgPtr GemHandler::s6f5(const SecsMsgPtr& request) { return detail::replyTo(request, 6, binary(0)); }
+
+// ---- spooling ----
+
+SecsMsgPtr GemHandler::s2f43(const SecsMsgPtr& request) {
+  SpoolHandler::Streams streams;
+  for (const auto& entry : asList(bodyOf(request)).elements()) {
+    const auto& pair = asList(entry, 2);
+    const auto stream = asInteger(pair.elementAt(0));
+    if (stream < 0 || stream > 127) throw BadStructure("STRID outside 0 to 127");
+    auto& functions = streams[static_cast<int>(stream)];
+    for (const auto function : asIntegers(pair.elementAt(1))) {
+      if (function < 0 || function > 255) throw BadStructure("FCNID outside 0 to 255");
+      functions.insert(static_cast<int>(function));
+    }
+  }
+  const auto spool = owner()->spool();
+  std::vector<int> refused;
+  std::uint8_t rspack = 0;
+  if (spool) {
+    const auto answer = spool->setStreams(streams);
+    rspack = answer.rspack;
+    refused = answer.refusedStreams;
+  } else {
+    // An equipment without a spool can spool nothing.
+    for (const auto& [stream, functions] : streams) refused.push_back(stream);
+    rspack = refused.empty() ? 0 : 1;
+  }
+  auto errors = list();
+  for (const auto stream : refused) {
+    errors->add(list({std::make_shared<secs::SecsFormat51>(stream), binary(1), list()}));
+  }
+  return detail::replyTo(request, 44, list({binary(rspack), errors}));
+}
+
+SecsMsgPtr GemHandler::s6f23(const SecsMsgPtr& request) {
+  const auto rsdc = detail::asCode(bodyOf(request));
+  const auto spool = owner()->spool();
+  // The answer goes out before the first spooled message does.
+  const auto answer = [&](std::uint8_t rsda) {
+    auto reply = detail::replyTo(request, 24, binary(rsda));
+    if (request->getReplyBit()) (void)detail::sendAnswer(reply);
+  };
+  if (!spool) {
+    answer(rsdc == 0 ? 2 : 0);
+    return nullptr;
+  }
+  if (rsdc == 0 && spool->size() == 0) {
+    answer(2);
+    return nullptr;
+  }
+  answer(0);
+  (void)spool->request(rsdc);
+  return nullptr;
+}
 
 // ---- limits ----
 

@@ -215,8 +215,13 @@ class EquipmentTest : public ::testing::Test {
     equipment->online().setRemote();
     equipment->online().setOnline(true);
     ASSERT_TRUE(waitControl(ControlState::REMOTE_ONLINE));
+    sync();
     hostHandler->clear();
   }
+
+  // Every message the equipment sent before has reached the host's handler once the answer to
+  // a request sent now is back: one connection, read in order.
+  void sync() { (void)request(1, 13, l()); }
 
   bool waitCommunication(CommunicationState state) {
     return recorder->waitUntil([&] { return equipment->communications().getCurrentState() == state; });

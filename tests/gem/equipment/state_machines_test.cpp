@@ -22,9 +22,6 @@ class StateMachineTest : public EquipmentTest {
     for (const auto offset : offsets) ids.push_back(*base + offset);
     return ids;
   }
-  // Every message the equipment sent before has reached the host's handler once the answer to
-  // a request sent now is back: one connection, read in order.
-  void sync() { (void)request(1, 13, l()); }
   // The CEIDs the host received, waiting for `n` of them.
   std::vector<std::int64_t> received(std::size_t n) {
     std::vector<std::int64_t> ids;
