@@ -80,6 +80,7 @@ std::optional<std::string> EquipmentProgram::start() {
   timers.t7 = options_.t7;
   timers.t8 = options_.t8;
   front_->setTimers(timers);
+  front_->setAddress(options_.address);
   equipment_->registerWrapperForEquipmentControl(front_);
   try {
     front_->initializeConnection();

@@ -75,6 +75,37 @@ TEST(EquipmentProgram, TheUnsafeSwitchesWarnAndAStopSignalEndsWithCode0) {
   EXPECT_EQ(run.stop(), 0) << run.output();
 }
 
+// Whether something accepts a TCP connection at the address and port.
+bool accepts(const std::string& address, std::uint16_t port) {
+  try {
+    corvane::secs::hsms::HsmsSocket::connect(address, port);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+TEST(EquipmentProgram, ListensOnTheLoopbackAddressUnlessGivenAnother) {
+  {
+    ProgramRun run({CORVANE_EQUIPMENT, "--port", "0", "--recipes", recipes()});
+    const auto port = run.readyPort();
+    ASSERT_NE(port, 0) << run.output();
+    EXPECT_TRUE(accepts("127.0.0.1", port));
+    EXPECT_FALSE(accepts("127.0.0.2", port)) << "an address of every interface would take it";
+  }
+  ProgramRun run({CORVANE_EQUIPMENT, "--port", "0", "--address", "127.0.0.2", "--recipes", recipes()});
+  const auto port = run.readyPort();
+  ASSERT_NE(port, 0) << run.output();
+  EXPECT_TRUE(accepts("127.0.0.2", port));
+  EXPECT_FALSE(accepts("127.0.0.1", port));
+}
+
+TEST(EquipmentProgram, AnAddressThatIsNoneEndsWithCode1) {
+  ProgramRun run({CORVANE_EQUIPMENT, "--port", "0", "--address", "tool.invalid", "--recipes", recipes()});
+  EXPECT_EQ(run.waitExit(), 1);
+  EXPECT_NE(run.output().find("cannot listen on tool.invalid"), std::string::npos) << run.output();
+}
+
 TEST(EquipmentProgram, WithoutUnsafeSwitchesNothingWarns) {
   ProgramRun run({CORVANE_EQUIPMENT, "--port", "0", "--recipes", recipes()});
   EXPECT_NE(run.readyPort(), 0) << run.output();
