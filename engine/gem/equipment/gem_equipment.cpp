@@ -87,6 +87,7 @@ GemEquipment::GemEquipment(std::string name) : name_(name.empty() ? "GemEquipmen
 
 GemEquipment::~GemEquipment() {
   if (communications_) communications_->stop();
+  if (traces_) traces_->stop();
 }
 
 std::shared_ptr<GemEquipment> GemEquipment::getGemEquipmentFor(std::string_view name) {
@@ -127,6 +128,12 @@ void GemEquipment::removeGemEquipment(std::string_view name) {
   }
   removed->unregisterWrapper();
   removed->communications_->stop();
+  std::shared_ptr<TraceSampler> traces;
+  {
+    const std::lock_guard lock(removed->mutex_);
+    traces = removed->traces_;
+  }
+  if (traces) traces->stop();
 }
 
 void GemEquipment::setModel(EquipmentModel model) {
@@ -234,6 +241,12 @@ void GemEquipment::unregisterWrapper() {
 std::shared_ptr<SpoolHandler> GemEquipment::spool() const {
   const std::lock_guard lock(mutex_);
   return spool_;
+}
+
+TraceSampler& GemEquipment::traces() {
+  const std::lock_guard lock(mutex_);
+  if (!traces_) traces_ = std::make_shared<TraceSampler>(weak_from_this(), settings_);
+  return *traces_;
 }
 
 std::shared_ptr<EquipmentLink> GemEquipment::link() const {

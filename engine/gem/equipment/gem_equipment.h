@@ -38,6 +38,7 @@
 #include "engine/gem/equipment/gem_handler.h"
 #include "engine/gem/equipment/online_handler.h"
 #include "engine/gem/equipment/spool_handler.h"
+#include "engine/gem/equipment/trace_sampler.h"
 #include "engine/secs/hsms/hsms_front.h"
 #include "engine/secs/message_handler.h"
 #include "engine/secs/transaction.h"
@@ -111,6 +112,8 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
   GemHandler& messageServer() { return *server_; }
   // The spool, made when a link is registered and the model has "EnableSpooling"; else null.
   std::shared_ptr<SpoolHandler> spool() const;
+  // The traces the host started (made with the first one).
+  TraceSampler& traces();
 
   // Sets a variable or constant by id or by name; writes to the state variables are operator
   // inputs of the control machine. False when the model has no such variable.
@@ -156,6 +159,7 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
   EquipmentSettings settings_;
   std::shared_ptr<EquipmentLink> link_;
   std::shared_ptr<SpoolHandler> spool_;
+  std::shared_ptr<TraceSampler> traces_;
   std::vector<secs::MessageHandlerPtr> further_;
   std::vector<EquipmentListenerPtr> listeners_;
 };

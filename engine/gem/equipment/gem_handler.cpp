@@ -75,6 +75,7 @@ GemHandler::GemHandler(std::weak_ptr<GemEquipment> owner) : owner_(std::move(own
   serve(2, 35, &GemHandler::s2f35);
   serve(2, 37, &GemHandler::s2f37);
   serve(2, 39, &GemHandler::s2f39);
+  serve(2, 23, &GemHandler::s2f23);
   serve(2, 43, &GemHandler::s2f43);
   serve(6, 23, &GemHandler::s6f23);
   serve(2, 45, &GemHandler::s2f45);
@@ -290,6 +291,20 @@ SecsMsgPtr GemHandler::s2f37(const SecsMsgPtr& request) {
 SecsMsgPtr GemHandler::s2f39(const SecsMsgPtr& request) { return detail::replyTo(request, 40, binary(0)); }
 
 SecsMsgPtr GemHandler::s6f5(const SecsMsgPtr& request) { return detail::replyTo(request, 6, binary(0)); }
+
+// ---- traces ----
+
+SecsMsgPtr GemHandler::s2f23(const SecsMsgPtr& request) {
+  const auto& body = asList(bodyOf(request), 5);
+  const auto trid = asInteger(body.elementAt(0));
+  const auto dsper = body.elementAt(1);
+  if (!dynamic_cast<const secs::SecsFormat20*>(dsper.get())) throw BadStructure("DSPER must be ASCII");
+  const auto totsmp = asInteger(body.elementAt(2));
+  const auto repgsz = asInteger(body.elementAt(3));
+  auto svids = asIntegers(body.elementAt(4));
+  const auto tiaack = owner()->traces().start(trid, dsper->getStringValue(), totsmp, repgsz, std::move(svids));
+  return detail::replyTo(request, 24, binary(tiaack));
+}
 
 // ---- spooling ----
 

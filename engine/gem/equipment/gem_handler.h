@@ -62,6 +62,7 @@ class GemHandler : public secs::MessageHandler {
   secs::SecsMsgPtr s2f35(const secs::SecsMsgPtr& request);
   secs::SecsMsgPtr s2f37(const secs::SecsMsgPtr& request);
   secs::SecsMsgPtr s2f39(const secs::SecsMsgPtr& request);
+  secs::SecsMsgPtr s2f23(const secs::SecsMsgPtr& request);
   secs::SecsMsgPtr s2f43(const secs::SecsMsgPtr& request);
   secs::SecsMsgPtr s6f23(const secs::SecsMsgPtr& request);
   secs::SecsMsgPtr s2f45(const secs::SecsMsgPtr& request);
