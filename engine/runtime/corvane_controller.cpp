@@ -10,6 +10,7 @@
 #include "engine/runtime/bean_instances.h"
 #include "engine/runtime/controller_registry.h"
 #include "engine/runtime/detail/tool_helpers.h"
+#include "engine/runtime/equipment_role.h"
 #include "engine/secs/hsms/hsms_active_front.h"
 #include "engine/secs/hsms/hsms_passive_front.h"
 #include "engine/secs/hsms/hsms_settings.h"
@@ -326,6 +327,7 @@ void CorvaneController::createPassiveLink(const LinkSettings& s) {
   giveLinkLogger(link, LinkSide::Passive);
   exchangePassive(link, s.port);
   link->connect();
+  followEquipmentRole(*this, s, link);
 }
 
 void CorvaneController::disconnect() { disconnectPassive(); }
@@ -626,6 +628,7 @@ void CorvaneController::destroy() {
   if (follower) dataflow::SimulationManager::getSimulationManager().removeSimulationListener(follower);
   ControllerRegistry::instance().remove(getControllerName());
   disconnect();
+  endEquipmentRole(getControllerName());
 }
 
 }  // namespace corvane::runtime

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the GEM host demo program against two equipments listening on free 127.0.0.1 ports: the
 # host starts on the first (named in the settings file of a fresh working directory) and the
-# demo moves its link to the second. The equipments are the repository's scripted console or the
-# third-party equipment; both are stopped by their process ids at the end, whatever happened.
+# demo moves its link to the second. The equipments are the repository's GEM equipment
+# (corvane-equipment serving the demo's model file), its scripted console or the third-party
+# equipment; both are stopped by their process ids at the end, whatever happened.
 #
+#   run_with_equipment.sh DEMO_PROGRAM --equipment CORVANE_EQUIPMENT
 #   run_with_equipment.sh DEMO_PROGRAM --console CORVANE_SECS
 #   run_with_equipment.sh DEMO_PROGRAM --third-party FOLDER
 #
@@ -66,6 +68,16 @@ free_port() {
 # Starts equipment number N in the background and sets `port` to the port it listens on.
 start_equipment() {
   local n=$1 out="$work/equipment-$1.out" line
+  if [ "$kind" = --equipment ]; then
+    # It reports a processed wafer every 300 ms once the host has enabled the event, and sets
+    # and clears the over-temperature alarm every second.
+    "$equipment" --port 0 --t3 10 --model "$here/demo_model.json" --mdln CORVANE-SIM --recipes "$work/recipes-$n" \
+      --event 7501 --every 300 --alarm 9001 --alarm-every 1000 --command START=0 </dev/null >"$out" 2>&1 &
+    pids+=($!)
+    line=$(wait_for_line "$out" '^ready port=[0-9]+') || { cat "$out"; return 1; }
+    port=${line##*=}
+    return 0
+  fi
   if [ "$kind" = --console ]; then
     "$equipment" --passive 0 --t3 10 --reply "$here/equipment_replies.sml" \
       --script "$here/equipment_script.sml" --stay </dev/null >"$out" 2>&1 &
@@ -135,7 +147,9 @@ for n in 1 2; do
 done
 
 # One publish to the message topic sends the command once, never twice.
-if [ "$kind" = --console ]; then
+if [ "$kind" = --equipment ]; then
+  commands=$(cat "$work"/equipment-*.out | grep -c 'remote command "START" answered' || true)
+elif [ "$kind" = --console ]; then
   commands=$(cat "$work"/equipment-*.out | grep -cE 'received \[[0-9A-F]+\] S2F41 W' || true)
 else
   commands=$(cat "$work"/equipment-*.out | grep -c '^rcmd ' || true)

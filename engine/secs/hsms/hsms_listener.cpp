@@ -62,6 +62,11 @@ void HsmsListener::setConnectionLimit(int limit) {
   connectionLimit_ = limit;
 }
 
+void HsmsListener::setAddress(std::string address) {
+  const std::lock_guard lock(mutex_);
+  address_ = std::move(address);
+}
+
 void HsmsListener::setTimers(const HsmsTimers& timers) {
   const std::lock_guard lock(mutex_);
   timers_ = timers;
@@ -82,7 +87,7 @@ void HsmsListener::open() {
     const std::lock_guard lock(mutex_);
     if (!socket_) {
       try {
-        socket_ = std::make_unique<TcpListener>(port_);
+        socket_ = std::make_unique<TcpListener>(port_, address_);
         localPort_ = socket_->localPort();
       } catch (const std::system_error& error) {
         if (error.code() == asio::error::address_in_use) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "engine/secs/hsms/device_handler_table.h"
 #include "engine/secs/hsms/hsms_connection.h"
@@ -35,6 +36,8 @@ class HsmsListener final : public std::enable_shared_from_this<HsmsListener> {
 
   const std::shared_ptr<DeviceHandlerTable>& handlerTable() const { return handlers_; }
   void setConnectionLimit(int limit);
+  // The address the next open() listens on; empty, every interface.
+  void setAddress(std::string address);
   void setTimers(const HsmsTimers& timers);
   void setLogger(LoggerPtr logger);
 
@@ -48,6 +51,7 @@ class HsmsListener final : public std::enable_shared_from_this<HsmsListener> {
   const std::uint16_t port_;
   mutable std::mutex mutex_;
   std::unique_ptr<TcpListener> socket_;
+  std::string address_;
   std::uint16_t localPort_ = 0;
   std::shared_ptr<DeviceHandlerTable> handlers_ = std::make_shared<DeviceHandlerTable>();
   int connectionLimit_ = 1;

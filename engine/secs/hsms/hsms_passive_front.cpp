@@ -47,6 +47,11 @@ void HsmsPassiveFront::removeMessageHandler(const MessageHandler* handler) {
   if (listener_) listener_->handlerTable()->removeDeviceId(getDeviceId(), handler);
 }
 
+void HsmsPassiveFront::setAddress(std::string address) {
+  const std::lock_guard lock(frontMutex_);
+  address_ = std::move(address);
+}
+
 void HsmsPassiveFront::initializeConnection() {
   auto listener = HsmsListener::forPort(port_);
   for (const auto& handler : handlers()) listener->handlerTable()->addDeviceId(getDeviceId(), handler);
@@ -54,6 +59,7 @@ void HsmsPassiveFront::initializeConnection() {
     const std::lock_guard lock(frontMutex_);
     listener_ = listener;
     listener->setConnectionLimit(connectionLimit_);
+    listener->setAddress(address_);
   }
   // The front's timers reach each connection before its read thread starts, so T7 holds from
   // the first byte on.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/secs/hsms/hsms_front.h"
 #include "engine/secs/hsms/hsms_listener.h"
@@ -33,6 +34,9 @@ class HsmsPassiveFront final : public HsmsFront,
   void removeMessageHandler(const MessageHandler* handler) override;
 
   void setConnectionLimit(int limit);
+  // The address the port is listened on from the next initializeConnection(); empty (as made),
+  // every interface.
+  void setAddress(std::string address);
   std::uint16_t listeningPort() const;
 
   // New sessions on this front's port get its T3; a single-session select restarts the link test.
@@ -45,6 +49,7 @@ class HsmsPassiveFront final : public HsmsFront,
   const std::uint16_t port_;
   const bool allDevices_;
   int connectionLimit_ = 1;
+  std::string address_;
   std::shared_ptr<HsmsListener> listener_;
 };
 

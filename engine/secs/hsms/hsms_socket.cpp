@@ -117,11 +117,14 @@ void HsmsSocket::shutdown() noexcept {
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
 }
 
-TcpListener::TcpListener(std::uint16_t port) : acceptor_(ioContext()) {
-  const auto protocol = asio::ip::tcp::v4();
+TcpListener::TcpListener(std::uint16_t port, const std::string& address) : acceptor_(ioContext()) {
+  const asio::ip::tcp::endpoint endpoint = address.empty()
+                                               ? asio::ip::tcp::endpoint(asio::ip::tcp::v4(), port)
+                                               : asio::ip::tcp::endpoint(asio::ip::make_address(address), port);
+  const auto protocol = endpoint.protocol();
   acceptor_.assign(protocol, openNativeSocket(protocol));
   acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
-  acceptor_.bind(asio::ip::tcp::endpoint(protocol, port));
+  acceptor_.bind(endpoint);
   acceptor_.listen();
   port_ = acceptor_.local_endpoint().port();
 }

@@ -39,8 +39,9 @@ class HsmsSocket final : public ByteChannel {
 
 class TcpListener {
  public:
-  // Listens on every interface; port 0 takes an ephemeral port. Throws std::system_error.
-  explicit TcpListener(std::uint16_t port);
+  // Listens on `address` (an IPv4 or IPv6 address), on every interface when it is empty; port 0
+  // takes an ephemeral port. Throws std::system_error, also for an address that is none.
+  explicit TcpListener(std::uint16_t port, const std::string& address = {});
   // Blocks until a connection arrives; throws std::system_error when the listener was closed.
   std::unique_ptr<HsmsSocket> accept();
   // Wakes a blocked accept and stops listening.

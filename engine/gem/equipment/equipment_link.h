@@ -1,0 +1,50 @@
+// The HSMS link an equipment serves, as the equipment needs it: the session of the moment to
+// send its own primaries on, the link's reply time-out, and whether a link event (posted on the
+// process-wide SECS event bus) concerns this link rather than another link of the process.
+// Made by GemEquipment when a program registers its link; any thread.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "engine/secs/hsms/hsms_front.h"
+#include "engine/secs/message_interfaces.h"
+#include "engine/secs/secs_event.h"
+#include "engine/secs/secs_msg.h"
+#include "engine/secs/transaction.h"
+
+namespace corvane::gem::equipment {
+
+// SESSION_CREATED and the events of a successful select: a session that can now carry messages.
+bool announcesSession(std::int32_t eventId);
+
+class EquipmentLink {
+ public:
+  explicit EquipmentLink(std::shared_ptr<secs::hsms::HsmsFront> front);
+
+  const std::shared_ptr<secs::hsms::HsmsFront>& front() const { return front_; }
+  // The selected session to send on, null when the link has none.
+  std::shared_ptr<secs::hsms::HsmsSession> session() const;
+  std::chrono::milliseconds replyTimeout() const;
+
+  // Sends a primary on the current session. Throws secs::SecsException when there is none or
+  // the session cannot send it; a message a system handler dropped ends with CANNOT_SEND, so
+  // the listener always hears of the outcome.
+  secs::TransactionPtr send(const secs::SecsMsgPtr& message,
+                            std::shared_ptr<secs::MessageResponseInterface> listener = nullptr);
+
+  // Remembers the session (and its connection) as this link's; events of other links are ignored.
+  void adopt(const std::shared_ptr<secs::hsms::HsmsSession>& session);
+  // Whether the event's source is this link's session, its connection or the front itself.
+  // An event that announces a new or newly selected session adopts it when it belongs to the front.
+  bool concerns(const secs::SecsEvent& event);
+
+ private:
+  std::shared_ptr<secs::hsms::HsmsFront> front_;
+  mutable std::mutex mutex_;
+  const void* session_ = nullptr;
+  const void* connection_ = nullptr;
+};
+
+}  // namespace corvane::gem::equipment

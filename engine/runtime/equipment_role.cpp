@@ -1,0 +1,34 @@
+#include "engine/runtime/equipment_role.h"
+
+#include "engine/gem/equipment/gem_equipment.h"
+#include "engine/runtime/corvane_controller.h"
+#include "engine/runtime/equipment_link_controller.h"
+
+namespace corvane::runtime {
+namespace {
+
+// Ids the equipment's own GEM variables take when the model has none of them yet.
+constexpr std::int64_t kFirstGemVariableId = 1;
+
+}  // namespace
+
+bool actsAsEquipment(const CorvaneController& controller, const LinkSettings& settings) {
+  return settings.gemCompliant && !dynamic_cast<const EquipmentLinkController*>(&controller);
+}
+
+void followEquipmentRole(const CorvaneController& controller, const LinkSettings& settings,
+                         const std::shared_ptr<secs::hsms::HsmsFront>& passive) {
+  const auto name = controller.getControllerName();
+  if (!actsAsEquipment(controller, settings) || !passive) {
+    endEquipmentRole(name);
+    return;
+  }
+  const auto equipment = gem::equipment::GemEquipment::getGemEquipmentFor(name);
+  gem::equipment::addMissingGemVariables(equipment->model(), kFirstGemVariableId);
+  equipment->registerWrapperForEquipmentControl(passive);
+  equipment->setEnabled(true);
+}
+
+void endEquipmentRole(const std::string& toolName) { gem::equipment::GemEquipment::removeGemEquipment(toolName); }
+
+}  // namespace corvane::runtime

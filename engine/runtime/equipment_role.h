@@ -1,0 +1,27 @@
+// The controller's equipment role: a plain controller (one without a link to an equipment of its
+// own, so not a host) with GEM switched on is the equipment of the host that connects to its
+// passive link, and that link is served by the equipment side of GEM under the tool's name.
+// The host controllers never take this role. Called by the controller when it makes its passive
+// link and when it is destroyed; any thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/runtime/link_settings.h"
+#include "engine/secs/hsms/hsms_front.h"
+
+namespace corvane::runtime {
+
+class CorvaneController;
+
+// Whether the controller plays the equipment with these settings.
+bool actsAsEquipment(const CorvaneController& controller, const LinkSettings& settings);
+// Serves the new passive link as the tool's equipment (GEM on, waiting for the host), or, for a
+// controller without the role, drops an entry left from before.
+void followEquipmentRole(const CorvaneController& controller, const LinkSettings& settings,
+                         const std::shared_ptr<secs::hsms::HsmsFront>& passive);
+// The tool's equipment entry goes with the tool.
+void endEquipmentRole(const std::string& toolName);
+
+}  // namespace corvane::runtime

@@ -1,0 +1,112 @@
+// A runtime controller acting as equipment with GEM on: its passive link is served by the
+// equipment side of GEM under the tool's name, for its device id only; a host controller never
+// takes the role; and no engine property switches the control state model's safety off.
+#include "engine/embedding/engine_properties.h"
+#include "engine/runtime/equipment_role.h"
+#include "engine/secs/hsms/hsms_socket.h"
+#include "tests/gem/equipment/equipment_fixture.h"
+#include "tests/runtime/test_tool.h"
+
+namespace corvane::gem::equipment::test {
+namespace {
+
+// A controller of no project: no beans, only its passive link.
+class PlainTool : public runtime::CorvaneController {
+ public:
+  BeanList getAllMessages() override { return {}; }
+  BeanList getAutoResponseMessages() override { return {}; }
+};
+
+class EquipmentRoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    secs::TransactionSettings::instance().setTimeoutTick(5ms);
+    tool = std::make_shared<PlainTool>();
+    tool->setControllerName(runtime::test::uniqueToolName());
+    tool->setDeviceId(7);
+    tool->setGemCompliant(true);
+    tool->enableAutoconnect();
+    tool->setPort(freePort());
+  }
+  void TearDown() override {
+    if (host) host->destroy();
+    tool->destroy();
+    secs::TransactionSettings::instance().reset();
+  }
+
+  // A port nothing listens on now (a passive link below 128 would be a serial port).
+  static std::int32_t freePort() {
+    secs::hsms::TcpListener probe(0);
+    return probe.localPort();
+  }
+  std::uint16_t port() const {
+    const auto passive = std::dynamic_pointer_cast<secs::hsms::HsmsPassiveFront>(tool->passiveLink());
+    return passive ? passive->listeningPort() : 0;
+  }
+  // A host with `deviceId` on the tool's passive link, and its S1F13's outcome.
+  secs::TransactionPtr establish(std::uint16_t deviceId) {
+    host = std::make_shared<secs::hsms::HsmsActiveFront>("127.0.0.1", port(), deviceId);
+    host->setTimers(host->timers().with(&secs::hsms::HsmsTimers::t3, 300ms));
+    host->connect();
+    const auto session = host->getSessionManager();
+    if (!session) return nullptr;
+    auto request = secs::SecsMsg::make(1, 13, l());
+    request->setReplyBit(true);
+    auto transaction = session->sendMessage(request);
+    (void)session->waitForReply(transaction);
+    return transaction;
+  }
+
+  std::shared_ptr<PlainTool> tool;
+  std::shared_ptr<secs::hsms::HsmsActiveFront> host;
+};
+
+TEST_F(EquipmentRoleTest, ThePassiveLinkIsServedAsTheToolsEquipment) {
+  ASSERT_NE(port(), 0);
+  ASSERT_TRUE(GemEquipment::hasGemEquipment(tool->getControllerName()));
+  const auto transaction = establish(7);
+  ASSERT_TRUE(transaction && transaction->response());
+  EXPECT_EQ(transaction->response()->className(), "S1F14");
+  const auto equipment = GemEquipment::getGemEquipmentFor(tool->getControllerName());
+  EXPECT_EQ(equipment->communications().getCurrentState(), CommunicationState::COMMUNICATING);
+  tool->destroy();
+  EXPECT_FALSE(GemEquipment::hasGemEquipment(tool->getControllerName())) << "the entry goes with the tool";
+}
+
+TEST_F(EquipmentRoleTest, AHostOfAnotherDeviceIdIsNotServed) {
+  const auto transaction = establish(8);
+  ASSERT_TRUE(transaction);
+  const auto response = transaction->response();
+  EXPECT_TRUE(!response || response->className() == "S9F1") << (response ? response->className() : "");
+  EXPECT_NE(GemEquipment::getGemEquipmentFor(tool->getControllerName())->communications().getCurrentState(),
+            CommunicationState::COMMUNICATING);
+}
+
+TEST_F(EquipmentRoleTest, GemOffEndsTheRoleAndAHostControllerNeverTakesIt) {
+  tool->setGemCompliant(false);
+  EXPECT_FALSE(GemEquipment::hasGemEquipment(tool->getControllerName()));
+  runtime::test::TestTool host;
+  runtime::LinkSettings settings;
+  settings.gemCompliant = true;
+  EXPECT_FALSE(runtime::actsAsEquipment(host, settings));
+  EXPECT_TRUE(runtime::actsAsEquipment(*tool, settings));
+}
+
+TEST_F(EquipmentRoleTest, NoEnginePropertyAllowsUnsafeControlStateChanges) {
+  auto& properties = embedding::EngineProperties::global();
+  properties.set("allowUnsafeGEMControlStateChanges", "true");
+  properties.set("allowUnsafeAndPossiblyDangerousViolationsOfTheGEMControlStateModel", "true");
+  const auto equipment = GemEquipment::getGemEquipmentFor(tool->getControllerName());
+  ASSERT_TRUE(equipment->online().changeState(ControlState::HOST_OFFLINE));
+  ASSERT_TRUE(equipment->setValue("ControlState", std::make_shared<secs::SecsFormat51>(5)));
+  EXPECT_EQ(equipment->online().getCurrentState(), ControlState::HOST_OFFLINE);
+  // Only the program's own flag allows it.
+  equipment->online().setAllowUnsafeGEMControlStateChanges(true);
+  equipment->setValue("ControlState", std::make_shared<secs::SecsFormat51>(5));
+  EXPECT_EQ(equipment->online().getCurrentState(), ControlState::REMOTE_ONLINE);
+  properties.set("allowUnsafeGEMControlStateChanges", "false");
+  properties.set("allowUnsafeAndPossiblyDangerousViolationsOfTheGEMControlStateModel", "false");
+}
+
+}  // namespace
+}  // namespace corvane::gem::equipment::test

@@ -1,0 +1,116 @@
+// corvane-equipment as a person or a script starts it: the help, a refused model file, a port
+// that is taken, the unsafe switches' warnings, and the ready line on a free port.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/tools/equipment/equipment_process.h"
+#include "engine/secs/hsms/hsms_socket.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using corvane::equipment::test::ProgramRun;
+
+std::string recipes() { return testing::TempDir() + "/program-test-recipes"; }
+
+TEST(EquipmentProgram, HelpListsEveryOptionWithExamples) {
+  ProgramRun run({CORVANE_EQUIPMENT, "--help"});
+  ASSERT_EQ(run.waitExit(), 0);
+  const auto help = run.output();
+  for (const char* option :
+       {"--address", "--port", "--device-id", "--model", "--mdln", "--softrev", "--t3", "--t6", "--t7", "--t8",
+        "--establish-communications", "--control-state", "--local", "--event", "--every", "--window", "--count",
+        "--alarm", "--alarm-every", "--command", "--recipes", "--allowUnsafeGEMControlStateChanges",
+        "--allowUnsafeAndPossiblyDangerousViolationsOfTheGEMControlStateModel", "Examples:",
+        "corvane-equipment --port 0 --model"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option << " is missing from:\n" << help;
+  }
+}
+
+TEST(EquipmentProgram, ARefusedModelFileEndsTheStartWithTheReasonAndTheItem) {
+  struct Case {
+    std::string text;
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {R"({"vids": [)", "the model is refused"},
+      {R"({"vids": [{"vidType": 2, "valueType": 54, "name": "Count", "id": 1}],
+           "rptids": [{"associatedIDs": [1, 99], "variableType": "RPTID", "name": "Lot", "id": 10}]})",
+       "99"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.text);
+    const auto file = testing::TempDir() + "/refused-model.json";
+    std::ofstream(file) << each.text;
+    ProgramRun run({CORVANE_EQUIPMENT, "--port", "0", "--model", file, "--recipes", recipes()});
+    EXPECT_EQ(run.waitExit(), 2);
+    EXPECT_NE(run.output().find(each.reason), std::string::npos) << run.output();
+    EXPECT_EQ(run.output().find("ready port="), std::string::npos) << run.output();
+  }
+}
+
+TEST(EquipmentProgram, AScenarioNamingWhatTheModelLacksIsRefused) {
+  for (const auto& [option, id] : std::vector<std::pair<std::string, std::string>>{{"--event", "9999"}, {"--alarm", "12"}}) {
+    ProgramRun run({CORVANE_EQUIPMENT, "--port", "0", option, id, "--recipes", recipes()});
+    EXPECT_EQ(run.waitExit(), 2) << run.output();
+    EXPECT_NE(run.output().find(option + " " + id + ": the model has no such"), std::string::npos) << run.output();
+  }
+}
+
+TEST(EquipmentProgram, APortInUseEndsWithCode1AndSaysSo) {
+  corvane::secs::hsms::TcpListener taken(0);
+  ProgramRun run({CORVANE_EQUIPMENT, "--port", std::to_string(taken.localPort()), "--recipes", recipes()});
+  EXPECT_EQ(run.waitExit(), 1);
+  EXPECT_NE(run.output().find("cannot listen"), std::string::npos) << run.output();
+}
+
+TEST(EquipmentProgram, TheUnsafeSwitchesWarnAndAStopSignalEndsWithCode0) {
+  ProgramRun run({CORVANE_EQUIPMENT, "--port", "0", "--recipes", recipes(), "--allowUnsafeGEMControlStateChanges",
+                  "--allowUnsafeAndPossiblyDangerousViolationsOfTheGEMControlStateModel"});
+  EXPECT_NE(run.readyPort(), 0) << run.output();
+  EXPECT_TRUE(run.waitForLine("WARNING: allowUnsafeGEMControlStateChanges is set", 1s)) << run.output();
+  EXPECT_TRUE(run.waitForLine("WARNING: allowUnsafeAndPossiblyDangerousViolationsOfTheGEMControlStateModel is set", 1s))
+      << run.output();
+  EXPECT_EQ(run.stop(), 0) << run.output();
+}
+
+// Whether something accepts a TCP connection at the address and port.
+bool accepts(const std::string& address, std::uint16_t port) {
+  try {
+    corvane::secs::hsms::HsmsSocket::connect(address, port);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+TEST(EquipmentProgram, ListensOnTheLoopbackAddressUnlessGivenAnother) {
+  {
+    ProgramRun run({CORVANE_EQUIPMENT, "--port", "0", "--recipes", recipes()});
+    const auto port = run.readyPort();
+    ASSERT_NE(port, 0) << run.output();
+    EXPECT_TRUE(accepts("127.0.0.1", port));
+    EXPECT_FALSE(accepts("127.0.0.2", port)) << "an address of every interface would take it";
+  }
+  ProgramRun run({CORVANE_EQUIPMENT, "--port", "0", "--address", "127.0.0.2", "--recipes", recipes()});
+  const auto port = run.readyPort();
+  ASSERT_NE(port, 0) << run.output();
+  EXPECT_TRUE(accepts("127.0.0.2", port));
+  EXPECT_FALSE(accepts("127.0.0.1", port));
+}
+
+TEST(EquipmentProgram, AnAddressThatIsNoneEndsWithCode1) {
+  ProgramRun run({CORVANE_EQUIPMENT, "--port", "0", "--address", "tool.invalid", "--recipes", recipes()});
+  EXPECT_EQ(run.waitExit(), 1);
+  EXPECT_NE(run.output().find("cannot listen on tool.invalid"), std::string::npos) << run.output();
+}
+
+TEST(EquipmentProgram, WithoutUnsafeSwitchesNothingWarns) {
+  ProgramRun run({CORVANE_EQUIPMENT, "--port", "0", "--recipes", recipes()});
+  EXPECT_NE(run.readyPort(), 0) << run.output();
+  EXPECT_EQ(run.stop(), 0);
+  EXPECT_EQ(run.output().find("WARNING"), std::string::npos) << run.output();
+}
+
+}  // namespace

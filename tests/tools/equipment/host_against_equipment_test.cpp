@@ -1,0 +1,222 @@
+// The GEM host of this library, as an application meets it (corvane.h and the GEMHost project),
+// against corvane-equipment started as a process on a free port: the host becomes OPERATIONAL,
+// every event the equipment's scenario sends reaches every topic it writes once and in order,
+// the alarm the scenario sets and clears arrives as it changes, and a remote command is
+// answered with the HCACK of the equipment's table. The engine starts once per process; CTest
+// runs each test in a process of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "corvane/corvane.h"
+#include "tests/deploy/stop_the_project.h"
+#include "tests/tools/equipment/equipment_process.h"
+#include "tools/equipment/tool_model.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using corvane::equipment::test::ProgramRun;
+
+constexpr auto kDeadline = 30s;
+
+struct Seen {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::map<std::string, std::vector<std::string>> texts;
+  std::optional<std::int64_t> connectionStatus;
+  std::vector<std::int64_t> commandStatus;
+};
+
+Seen& seen() {
+  static Seen instance;
+  return instance;
+}
+
+std::string textOf(ValueObject* value) {
+  Value* plain = get_value(value);
+  std::string text;
+  switch (get_value_type(plain)) {
+    case 0: {
+      char* chars = get_string_value(plain);
+      text = chars ? chars : "";
+      free_allocated_string(chars);
+      break;
+    }
+    case 1: text = std::to_string(get_long_value(plain)); break;
+    case 4: text = get_boolean_value(plain) ? "true" : "false"; break;
+    case 5: text = std::to_string(get_double_value(plain)); break;
+    default: text = "(kind " + std::to_string(get_value_type(plain)) + ")";
+  }
+  free_value(plain);
+  return text;
+}
+
+void onValue(const char* topic, ValueObject* value) {
+  if (get_quality(value) == 0) {
+    std::string text = textOf(value);
+    const std::lock_guard lock(seen().mutex);
+    seen().texts[topic].push_back(std::move(text));
+  }
+  seen().changed.notify_all();
+  free_value_object(value);
+}
+
+void onLong(std::optional<std::int64_t> Seen::*field, ValueObject* value) {
+  {
+    const std::lock_guard lock(seen().mutex);
+    seen().*field = get_object_long_value(value);
+  }
+  seen().changed.notify_all();
+  free_value_object(value);
+}
+
+void onStatus(const char*, ValueObject* value) { onLong(&Seen::connectionStatus, value); }
+
+void onCommandStatus(const char*, ValueObject* value) {
+  {
+    const std::lock_guard lock(seen().mutex);
+    seen().commandStatus.push_back(get_object_long_value(value));
+  }
+  seen().changed.notify_all();
+  free_value_object(value);
+}
+
+// The event number a topic's value carries: the number itself, or the n of "WaferID-n".
+long long numberIn(const std::string& text) {
+  static const std::regex tagged("WaferID-([0-9]+)");
+  std::smatch found;
+  if (std::regex_search(text, found, tagged)) return std::stoll(found[1]);
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() ? -1 : static_cast<long long>(value);
+}
+
+class HostAgainstEquipment : public testing::Test {
+ protected:
+  // Starts the equipment with the scenario's options, then the host with the sample tool's
+  // model file (the one the equipment serves), linked to the equipment; true once OPERATIONAL.
+  bool startOperational(std::vector<std::string> scenario) {
+    std::vector<std::string> arguments{CORVANE_EQUIPMENT, "--port", "0", "--t3", "10",
+                                       "--recipes", testing::TempDir() + "/equipment-recipes"};
+    arguments.insert(arguments.end(), scenario.begin(), scenario.end());
+    equipment_.emplace(arguments);
+    const auto port = equipment_->readyPort();
+    if (port == 0) return false;
+    if (new_wrapper(&w_) != 0) return false;
+    std::uint8_t handle[16];
+    subscribe(w_, "gemhost/configuration/connectionstatus", onStatus, handle);
+    subscribe(w_, "gemhost/variables/#", onValue, handle);
+    subscribe(w_, "gemhost/eventmessage/json", onValue, handle);
+    subscribe(w_, "gemhost/hostcommand/responsestatus", onCommandStatus, handle);
+    testing::internal::CaptureStdout();
+    const bool started = wrapper_start_main(w_, "GEMHost") == 0;
+    testing::internal::GetCapturedStdout();
+    const std::string model(corvane::equipment::sampleToolModel());
+    if (!started || set_gem_model(w_, model.c_str()) != 0) return false;
+    publish_string(w_, "gemhost/configuration/equipmenthostname", "127.0.0.1");
+    publish_int(w_, "gemhost/configuration/activeport", port);
+    std::unique_lock lock(seen().mutex);
+    return seen().changed.wait_for(lock, kDeadline, [] { return seen().connectionStatus == 0; });
+  }
+
+  // Waits until the topic has `count` values; their event numbers.
+  std::vector<long long> numbersOn(const std::string& topic, std::size_t count) {
+    std::unique_lock lock(seen().mutex);
+    seen().changed.wait_for(lock, kDeadline, [&] { return seen().texts[topic].size() >= count; });
+    std::vector<long long> numbers;
+    for (const auto& text : seen().texts[topic]) numbers.push_back(numberIn(text));
+    return numbers;
+  }
+
+  CorvaneWrapper* w_ = nullptr;
+  std::optional<ProgramRun> equipment_;
+};
+
+TEST_F(HostAgainstEquipment, EveryEventReachesEveryTopicOnceAndInOrder) {
+  constexpr std::size_t kEvents = 400;
+  ASSERT_TRUE(startOperational({"--event", "7501", "--window", "4", "--count", std::to_string(kEvents)}))
+      << "the host never became operational; the equipment said:\n"
+      << equipment_->output();
+  std::vector<long long> expected(kEvents);
+  std::iota(expected.begin(), expected.end(), 1);
+  for (const char* topic : {"gemhost/variables/vid/waferseq", "gemhost/variables/vid/processedcount",
+                            "gemhost/variables/vid/waferid", "gemhost/variables/rptid/waferreport",
+                            "gemhost/variables/ceid/waferprocessed", "gemhost/eventmessage/json"}) {
+    EXPECT_EQ(numbersOn(topic, kEvents), expected) << topic;
+  }
+  EXPECT_TRUE(equipment_->waitForLine(std::to_string(kEvents) + " events sent, " + std::to_string(kEvents) +
+                                      " acknowledged"));
+}
+
+TEST_F(HostAgainstEquipment, EveryEventArrivesInOrderWhenTheLinkMovesInTheMiddle) {
+  constexpr std::size_t kEvents = 600;
+  constexpr std::size_t kWindow = 4;
+  ASSERT_TRUE(startOperational({"--event", "7501", "--window", std::to_string(kWindow), "--count",
+                                std::to_string(kEvents)}))
+      << equipment_->output();
+  const std::string topic = "gemhost/variables/vid/waferseq";
+  ASSERT_GE(numbersOn(topic, kEvents / 3).size(), kEvents / 3);
+  // Another name of the same equipment: the host drops the link, connects again and runs its
+  // start-up while events are in flight.
+  ASSERT_EQ(publish_string(w_, "gemhost/configuration/equipmenthostname", "localhost"), 0);
+  ASSERT_TRUE(equipment_->waitForLine(std::to_string(kEvents) + " events sent, " + std::to_string(kEvents) +
+                                      " acknowledged", 60s))
+      << equipment_->output();
+  std::vector<long long> expected(kEvents);
+  std::iota(expected.begin(), expected.end(), 1);
+  for (const char* each : {"gemhost/variables/vid/waferseq", "gemhost/variables/ceid/waferprocessed"}) {
+    auto numbers = numbersOn(each, kEvents);
+    // An event the host received while the link went takes its reply with it and comes again.
+    const auto repeats = numbers.size() - static_cast<std::size_t>(
+                                              std::unique(numbers.begin(), numbers.end()) - numbers.begin());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    EXPECT_EQ(numbers, expected) << each;
+    EXPECT_LE(repeats, kWindow) << each;
+  }
+  EXPECT_TRUE(equipment_->waitForLine("communication: COMMUNICATING -> NOT_COMMUNICATING", 1s))
+      << "the link did not move:\n" << equipment_->output();
+}
+
+TEST_F(HostAgainstEquipment, TheScenarioAlarmArrivesSetAndCleared) {
+  ASSERT_TRUE(startOperational({"--alarm", "9001", "--alarm-every", "100"})) << equipment_->output();
+  const auto states = [] {
+    std::unique_lock lock(seen().mutex);
+    seen().changed.wait_for(lock, kDeadline, [] { return seen().texts["gemhost/variables/vid/alarmset"].size() >= 4; });
+    return seen().texts["gemhost/variables/vid/alarmset"];
+  }();
+  ASSERT_GE(states.size(), 4u) << equipment_->output();
+  for (std::size_t i = 1; i < states.size(); ++i) EXPECT_NE(states[i], states[i - 1]) << "the alarm changes each time";
+  const std::lock_guard lock(seen().mutex);
+  ASSERT_FALSE(seen().texts["gemhost/variables/vid/alid"].empty());
+  EXPECT_EQ(seen().texts["gemhost/variables/vid/alid"].back(), "9001");
+}
+
+TEST_F(HostAgainstEquipment, ARemoteCommandIsAnsweredWithTheHcackOfTheTable) {
+  ASSERT_TRUE(startOperational({"--command", "START=0", "--command", "STOP=2"})) << equipment_->output();
+  for (const auto& [command, hcack] : std::vector<std::pair<std::string, int>>{{"START", 0}, {"STOP", 2}, {"FLY", 1}}) {
+    const std::size_t before = [] {
+      const std::lock_guard lock(seen().mutex);
+      return seen().commandStatus.size();
+    }();
+    const std::string payload = R"({"Command": {"value": ")" + command + R"(", "type": 20}, "CommandParams": {"values": []}})";
+    ASSERT_EQ(publish_json(w_, "gemhost/hostcommand/sendmessage", payload.c_str()), 0);
+    {
+      std::unique_lock lock(seen().mutex);
+      ASSERT_TRUE(seen().changed.wait_for(lock, kDeadline, [&] { return seen().commandStatus.size() > before; }));
+      EXPECT_EQ(seen().commandStatus.back(), 0) << command << ": the reply arrived";
+    }
+    EXPECT_TRUE(equipment_->waitForLine("remote command \"" + command + "\" answered HCACK " + std::to_string(hcack)))
+        << equipment_->output();
+  }
+}
+
+}  // namespace

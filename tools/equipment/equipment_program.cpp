@@ -1,0 +1,99 @@
+#include "tools/equipment/equipment_program.h"
+
+#include <algorithm>
+
+#include "engine/secs/secs_format.h"
+#include "tools/equipment/recipe_store.h"
+#include "tools/equipment/remote_commands.h"
+#include "tools/equipment/state_printer.h"
+
+namespace corvane::equipment {
+namespace {
+
+using gem::equipment::CommunicationState;
+using gem::equipment::ControlState;
+
+constexpr const char* kEquipmentName = "corvane-equipment";
+
+ControlState controlStateOf(InitialControlState state) {
+  switch (state) {
+    case InitialControlState::EQUIPMENT_OFFLINE: return ControlState::EQUIPMENT_OFFLINE;
+    case InitialControlState::HOST_OFFLINE: return ControlState::HOST_OFFLINE;
+    case InitialControlState::LOCAL_ONLINE: return ControlState::LOCAL_ONLINE;
+    case InitialControlState::REMOTE_ONLINE: return ControlState::REMOTE_ONLINE;
+  }
+  return ControlState::HOST_OFFLINE;
+}
+
+// Above every id the model uses, so the variables and events the state machines add take ids of
+// their own.
+std::int64_t firstFreeId(const gem::equipment::EquipmentModel& model) {
+  std::int64_t highest = 0;
+  for (const auto& variable : model.variables()) highest = std::max(highest, variable.id);
+  for (const auto& event : model.events()) highest = std::max(highest, event.id);
+  return highest + 1;
+}
+
+}  // namespace
+
+EquipmentProgram::EquipmentProgram(EquipmentOptions options, ToolModel model, EquipmentLog& log)
+    : options_(std::move(options)), model_(std::move(model)), log_(log) {}
+
+EquipmentProgram::~EquipmentProgram() {
+  scenario_.reset();
+  if (equipment_) gem::equipment::GemEquipment::removeGemEquipment(kEquipmentName);
+  if (front_) front_->destroy();
+}
+
+void EquipmentProgram::prepareEquipment() {
+  equipment_ = gem::equipment::GemEquipment::getGemEquipmentFor(kEquipmentName);
+  equipment_->setModel(model_.equipment);
+  auto& model = equipment_->model();
+  gem::equipment::addMissingGemVariables(model, firstFreeId(model));
+  for (const auto& [vid, value] : model_.givenValues) model.setValue(vid, value->clone());
+  model.setValue("MDLN", std::make_shared<secs::SecsFormat20>(options_.mdln.value_or(model_.mdln)));
+  model.setValue("SOFTREV", std::make_shared<secs::SecsFormat20>(options_.softrev.value_or(model_.softrev)));
+  model.setValue("EstablishCommunicationsTimeout",
+                 std::make_shared<secs::SecsFormat54>(static_cast<std::uint32_t>(options_.establishCommunications.count())));
+  equipment_->setInitialStates(CommunicationState::DISABLED, controlStateOf(options_.controlState));
+  auto& online = equipment_->online();
+  online.setAllowUnsafeGEMControlStateChanges(options_.allowUnsafeControlStateChanges);
+  online.allowUnsafeAndPossiblyDangerousViolationsOfTheGEMControlStateModel(options_.allowControlStateViolations);
+  if (options_.localByDefault) online.setLocal();
+
+  auto commands = model_.commands;
+  for (const auto& [name, hcack] : options_.commands) commands.insert_or_assign(name, hcack);
+  equipment_->addMessageHandler(std::make_shared<RemoteCommandHandler>(std::move(commands), log_));
+  equipment_->addMessageHandler(std::make_shared<RecipeStore>(options_.recipeDirectory));
+  equipment_->addListener(std::make_shared<StatePrinter>(log_));
+
+  scenario_ = std::make_unique<ScenarioPlayer>(equipment_, options_.scenario, model_, log_);
+  scenario_->setGeneratedValues(0);
+}
+
+std::optional<std::string> EquipmentProgram::start() {
+  prepareEquipment();
+  front_ = secs::hsms::HsmsPassiveFront::create(options_.port, options_.deviceId);
+  secs::hsms::HsmsTimers timers;
+  timers.t3 = options_.t3;
+  timers.t6 = options_.t6;
+  timers.t7 = options_.t7;
+  timers.t8 = options_.t8;
+  front_->setTimers(timers);
+  front_->setAddress(options_.address);
+  equipment_->registerWrapperForEquipmentControl(front_);
+  try {
+    front_->initializeConnection();
+  } catch (const std::exception& error) {
+    return "cannot listen on " + options_.address + ":" + std::to_string(options_.port) + ": " + error.what();
+  }
+  log_.line("equipment", "serving MDLN \"" + options_.mdln.value_or(model_.mdln) + "\" on " + options_.address + ":" +
+                             std::to_string(port()) + ", device id " + std::to_string(options_.deviceId));
+  equipment_->setEnabled(true);
+  scenario_->start();
+  return std::nullopt;
+}
+
+std::uint16_t EquipmentProgram::port() const { return front_ ? front_->listeningPort() : 0; }
+
+}  // namespace corvane::equipment
