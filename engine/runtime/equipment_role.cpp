@@ -17,7 +17,7 @@ bool actsAsEquipment(const CorvaneController& controller, const LinkSettings& se
 }
 
 void followEquipmentRole(const CorvaneController& controller, const LinkSettings& settings,
-                         const std::shared_ptr<secs::hsms::HsmsFront>& passive) {
+                         const secs::SecsLinkPtr& passive) {
   const auto name = controller.getControllerName();
   if (!actsAsEquipment(controller, settings) || !passive) {
     endEquipmentRole(name);

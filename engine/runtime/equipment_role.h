@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/runtime/link_settings.h"
-#include "engine/secs/hsms/hsms_front.h"
+#include "engine/secs/secs_link.h"
 
 namespace corvane::runtime {
 
@@ -20,7 +20,7 @@ bool actsAsEquipment(const CorvaneController& controller, const LinkSettings& se
 // Serves the new passive link as the tool's equipment (GEM on, waiting for the host), or, for a
 // controller without the role, drops an entry left from before.
 void followEquipmentRole(const CorvaneController& controller, const LinkSettings& settings,
-                         const std::shared_ptr<secs::hsms::HsmsFront>& passive);
+                         const secs::SecsLinkPtr& passive);
 // The tool's equipment entry goes with the tool.
 void endEquipmentRole(const std::string& toolName);
 

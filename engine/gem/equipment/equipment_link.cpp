@@ -1,7 +1,5 @@
 #include "engine/gem/equipment/equipment_link.h"
 
-#include "engine/secs/hsms/hsms_connection.h"
-#include "engine/secs/hsms/hsms_session.h"
 #include "engine/secs/secs_exception.h"
 
 namespace corvane::gem::equipment {
@@ -22,16 +20,16 @@ bool announcesSession(std::int32_t id) {
          id == secs::SecsEvent::HSMS_GS_VALID_SELECT_RESPONSE;
 }
 
-EquipmentLink::EquipmentLink(std::shared_ptr<secs::hsms::HsmsFront> front) : front_(std::move(front)) {}
+EquipmentLink::EquipmentLink(secs::SecsLinkPtr front) : front_(std::move(front)) {}
 
-std::shared_ptr<secs::hsms::HsmsSession> EquipmentLink::session() const {
+std::shared_ptr<secs::Session> EquipmentLink::session() const {
   auto session = front_->getSessionManager();
-  return session && session->isSelected() ? session : nullptr;
+  return session && session->isOpen() ? session : nullptr;
 }
 
 std::chrono::milliseconds EquipmentLink::replyTimeout() const {
   if (const auto current = front_->getSessionManager()) return current->getReplyTimeout();
-  return front_->timers().t3;
+  return std::chrono::milliseconds(0);
 }
 
 secs::TransactionPtr EquipmentLink::send(const secs::SecsMsgPtr& message,
@@ -39,7 +37,7 @@ secs::TransactionPtr EquipmentLink::send(const secs::SecsMsgPtr& message,
   const auto current = session();
   if (!current) {
     tellRefused(listener, message);
-    throw secs::SecsException("No HSMS session: the host is not connected");
+    throw secs::SecsException("No session: the host is not connected");
   }
   message->setDeviceId(current->getDeviceId());
   auto transaction = current->sendMessage(message, listener);
@@ -50,12 +48,12 @@ secs::TransactionPtr EquipmentLink::send(const secs::SecsMsgPtr& message,
   return transaction;
 }
 
-void EquipmentLink::adopt(const std::shared_ptr<secs::hsms::HsmsSession>& session) {
+void EquipmentLink::adopt(const std::shared_ptr<secs::Session>& session) {
   if (!session) return;
-  const auto connection = session->getConnectionManager();
+  const void* connection = session->connectionSource();
   const std::lock_guard lock(mutex_);
   session_ = session.get();
-  connection_ = connection.get();
+  connection_ = connection;
 }
 
 bool EquipmentLink::concerns(const secs::SecsEvent& event) {

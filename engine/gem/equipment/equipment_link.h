@@ -1,4 +1,4 @@
-// The HSMS link an equipment serves, as the equipment needs it: the session of the moment to
+// The link an equipment serves (HSMS or SECS-I), as the equipment needs it: the session of the moment to
 // send its own primaries on, the link's reply time-out, and whether a link event (posted on the
 // process-wide SECS event bus) concerns this link rather than another link of the process.
 // Made by GemEquipment when a program registers its link; any thread.
@@ -8,9 +8,9 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/secs/hsms/hsms_front.h"
 #include "engine/secs/message_interfaces.h"
 #include "engine/secs/secs_event.h"
+#include "engine/secs/secs_link.h"
 #include "engine/secs/secs_msg.h"
 #include "engine/secs/transaction.h"
 
@@ -21,11 +21,12 @@ bool announcesSession(std::int32_t eventId);
 
 class EquipmentLink {
  public:
-  explicit EquipmentLink(std::shared_ptr<secs::hsms::HsmsFront> front);
+  explicit EquipmentLink(secs::SecsLinkPtr front);
 
-  const std::shared_ptr<secs::hsms::HsmsFront>& front() const { return front_; }
-  // The selected session to send on, null when the link has none.
-  std::shared_ptr<secs::hsms::HsmsSession> session() const;
+  const secs::SecsLinkPtr& front() const { return front_; }
+  // The open (for HSMS: selected) session to send on, null when the link has none.
+  std::shared_ptr<secs::Session> session() const;
+  // The session's T3; 0 without a session, when nothing can be sent to wait for.
   std::chrono::milliseconds replyTimeout() const;
 
   // Sends a primary on the current session. Throws secs::SecsException when there is none or
@@ -35,13 +36,13 @@ class EquipmentLink {
                             std::shared_ptr<secs::MessageResponseInterface> listener = nullptr);
 
   // Remembers the session (and its connection) as this link's; events of other links are ignored.
-  void adopt(const std::shared_ptr<secs::hsms::HsmsSession>& session);
+  void adopt(const std::shared_ptr<secs::Session>& session);
   // Whether the event's source is this link's session, its connection or the front itself.
   // An event that announces a new or newly selected session adopts it when it belongs to the front.
   bool concerns(const secs::SecsEvent& event);
 
  private:
-  std::shared_ptr<secs::hsms::HsmsFront> front_;
+  secs::SecsLinkPtr front_;
   mutable std::mutex mutex_;
   const void* session_ = nullptr;
   const void* connection_ = nullptr;

@@ -8,7 +8,6 @@
 
 #include "engine/common/topic_text.h"
 #include "engine/gem/equipment/detail/messages.h"
-#include "engine/secs/hsms/hsms_session.h"
 #include "engine/secs/secs_event_handler.h"
 #include "engine/secs/secs_exception.h"
 #include "engine/secs/secs_format.h"
@@ -182,7 +181,7 @@ std::vector<EquipmentListenerPtr> GemEquipment::listenerSnapshot() const {
   return listeners_;
 }
 
-void GemEquipment::attachHandlers(secs::hsms::HsmsFront& front) {
+void GemEquipment::attachHandlers(secs::SecsLink& front) {
   std::vector<secs::MessageHandlerPtr> further;
   {
     const std::lock_guard lock(mutex_);
@@ -196,7 +195,7 @@ void GemEquipment::attachHandlers(secs::hsms::HsmsFront& front) {
   for (const auto& handler : further) front.addMessageHandler(handler);
 }
 
-void GemEquipment::detachHandlers(secs::hsms::HsmsFront& front) {
+void GemEquipment::detachHandlers(secs::SecsLink& front) {
   std::vector<secs::MessageHandlerPtr> further;
   {
     const std::lock_guard lock(mutex_);
@@ -208,7 +207,7 @@ void GemEquipment::detachHandlers(secs::hsms::HsmsFront& front) {
   front.removeMessageHandler(communications_.get());
 }
 
-void GemEquipment::registerWrapperForEquipmentControl(const std::shared_ptr<secs::hsms::HsmsFront>& front) {
+void GemEquipment::registerWrapperForEquipmentControl(const secs::SecsLinkPtr& front) {
   if (!front) return;
   unregisterWrapper();
   auto link = std::make_shared<EquipmentLink>(front);

@@ -39,7 +39,7 @@
 #include "engine/gem/equipment/online_handler.h"
 #include "engine/gem/equipment/spool_handler.h"
 #include "engine/gem/equipment/trace_sampler.h"
-#include "engine/secs/hsms/hsms_front.h"
+#include "engine/secs/secs_link.h"
 #include "engine/secs/message_handler.h"
 #include "engine/secs/transaction.h"
 
@@ -99,7 +99,7 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
 
   // Serves the link: its sessions get the state machines, the further handlers and the message
   // server; link events drive the communication machine. A link registered before is released.
-  void registerWrapperForEquipmentControl(const std::shared_ptr<secs::hsms::HsmsFront>& link);
+  void registerWrapperForEquipmentControl(const secs::SecsLinkPtr& link);
   // Releases the link (its sessions no longer see this equipment's handlers).
   void unregisterWrapper();
   std::shared_ptr<EquipmentLink> link() const;
@@ -145,8 +145,8 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
   void valueChanged(const EquipmentVariable& variable);
   SendResult spoolOrDrop(SpoolHandler& spool, const secs::SecsMsgPtr& message,
                          const std::shared_ptr<secs::MessageResponseInterface>& listener);
-  void attachHandlers(secs::hsms::HsmsFront& front);
-  void detachHandlers(secs::hsms::HsmsFront& front);
+  void attachHandlers(secs::SecsLink& front);
+  void detachHandlers(secs::SecsLink& front);
   std::vector<EquipmentListenerPtr> listenerSnapshot() const;
 
   const std::string name_;
