@@ -25,6 +25,7 @@
 #include "engine/secs/message_settings.h"
 #include "engine/secs/s0f0.h"
 #include "engine/secs/secs_format.h"
+#include "engine/secs/stoppable_thread.h"
 #include "engine/secs/transaction_settings.h"
 
 namespace corvane::gem::equipment::test {
@@ -179,6 +180,9 @@ class EquipmentTest : public ::testing::Test {
     if (host) host->destroy();
     if (front) front->destroy();
     GemEquipment::removeGemEquipment(name);
+    // Connections closed above end their read threads by themselves; none may still run when
+    // the process exits.
+    secs::StoppableThread::joinThreadsEndingThemselves();
     secs::TransactionSettings::instance().reset();
     secs::hsms::HsmsSettings::instance().reset();
     secs::MessageSettings::instance().reset();

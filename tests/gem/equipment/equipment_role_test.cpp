@@ -31,6 +31,7 @@ class EquipmentRoleTest : public ::testing::Test {
   void TearDown() override {
     if (host) host->destroy();
     tool->destroy();
+    secs::StoppableThread::joinThreadsEndingThemselves();
     secs::TransactionSettings::instance().reset();
   }
 
