@@ -342,7 +342,7 @@ SecsMsgPtr GemHandler::s2f43(const SecsMsgPtr& request) {
 SecsMsgPtr GemHandler::s6f23(const SecsMsgPtr& request) {
   const auto rsdc = detail::asCode(bodyOf(request));
   const auto spool = owner()->spool();
-  // The answer goes out before the first spooled message does.
+  // A transmission's answer goes out before the first spooled message does.
   const auto answer = [&](std::uint8_t rsda) {
     auto reply = detail::replyTo(request, 24, binary(rsda));
     if (request->getReplyBit()) (void)detail::sendAnswer(reply);
@@ -351,7 +351,11 @@ SecsMsgPtr GemHandler::s6f23(const SecsMsgPtr& request) {
     answer(rsdc == 0 ? 2 : 0);
     return nullptr;
   }
-  if (rsdc == 0 && spool->size() == 0) {
+  if (rsdc != 0) {
+    answer(spool->request(rsdc));
+    return nullptr;
+  }
+  if (spool->size() == 0) {
     answer(2);
     return nullptr;
   }
