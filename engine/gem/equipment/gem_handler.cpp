@@ -92,7 +92,9 @@ GemHandler::GemHandler(std::weak_ptr<GemEquipment> owner) : owner_(std::move(own
 
 void GemHandler::serve(int stream, int function, Server server) {
   table_.on(stream, function, [this, server](const SecsMsgPtr& request) {
-    if (!owner()) return false;
+    // Kept for the whole answer: the program may remove the equipment meanwhile.
+    const auto keep = owner();
+    if (!keep) return false;
     SecsMsgPtr answer;
     try {
       answer = (this->*server)(request);
