@@ -3,6 +3,7 @@
 // How a program runs an equipment:
 //   auto equipment = GemEquipment::getGemEquipmentFor("Etcher");       // made on first use
 //   equipment->setModel(readEquipmentModelJSON(text));                 // the host's model file
+//   equipment->setSettings(settings);                                  // timers, spool folder and caps
 //   addMissingGemVariables(equipment->model(), 9000);                  // MDLN, SOFTREV, states...
 //   equipment->model().setValue("MDLN", std::make_shared<secs::SecsFormat20>("ETCH-1"));
 //   equipment->addListener(printer);                                   // a line per change
@@ -19,8 +20,9 @@
 // owns its model, its two state machines, its message server and the further handlers the
 // program added; registering a link adds them all to the link (the state machines first, as
 // system handlers, then the further handlers, which are offered each message before the message
-// server). Every operation may be called from any thread; listeners run on the thread that
-// caused the change (see EquipmentListener).
+// server). With an "EnableSpooling" variable in the model the link also gets a spool (S2F43,
+// S6F23); traces (S2F23) run on one sampler thread. Every operation may be called from any
+// thread; listeners run on the thread that caused the change (see EquipmentListener).
 #pragma once
 
 #include <cstdint>

@@ -92,7 +92,9 @@ GemHandler::GemHandler(std::weak_ptr<GemEquipment> owner) : owner_(std::move(own
 
 void GemHandler::serve(int stream, int function, Server server) {
   table_.on(stream, function, [this, server](const SecsMsgPtr& request) {
-    if (!owner()) return false;
+    // Kept for the whole answer: the program may remove the equipment meanwhile.
+    const auto keep = owner();
+    if (!keep) return false;
     SecsMsgPtr answer;
     try {
       answer = (this->*server)(request);
@@ -342,7 +344,7 @@ SecsMsgPtr GemHandler::s2f43(const SecsMsgPtr& request) {
 SecsMsgPtr GemHandler::s6f23(const SecsMsgPtr& request) {
   const auto rsdc = detail::asCode(bodyOf(request));
   const auto spool = owner()->spool();
-  // The answer goes out before the first spooled message does.
+  // A transmission's answer goes out before the first spooled message does.
   const auto answer = [&](std::uint8_t rsda) {
     auto reply = detail::replyTo(request, 24, binary(rsda));
     if (request->getReplyBit()) (void)detail::sendAnswer(reply);
@@ -351,7 +353,11 @@ SecsMsgPtr GemHandler::s6f23(const SecsMsgPtr& request) {
     answer(rsdc == 0 ? 2 : 0);
     return nullptr;
   }
-  if (rsdc == 0 && spool->size() == 0) {
+  if (rsdc != 0) {
+    answer(spool->request(rsdc));
+    return nullptr;
+  }
+  if (spool->size() == 0) {
     answer(2);
     return nullptr;
   }

@@ -273,8 +273,9 @@ void SpoolHandler::activate() {
     saveStateLocked();
   }
   writeCounts();
-  if (const auto owner = owner_.lock()) owner->notifyNotice("Spooling activated");
+  // The spool's own event is spooled first; the notice follows it.
   announce(kSpoolEvents[0]);
+  if (const auto owner = owner_.lock()) owner->notifyNotice("Spooling activated");
 }
 
 void SpoolHandler::deactivate(bool announceIt) {

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +27,7 @@
 #include "engine/secs/message_settings.h"
 #include "engine/secs/s0f0.h"
 #include "engine/secs/secs_format.h"
+#include "engine/secs/stoppable_thread.h"
 #include "engine/secs/transaction_settings.h"
 
 namespace corvane::gem::equipment::test {
@@ -159,9 +162,25 @@ struct Recorder : EquipmentListener {
   std::vector<std::string> notices;
 };
 
+inline std::size_t threadCount() {
+  const std::filesystem::path tasks("/proc/self/task");
+  if (!std::filesystem::exists(tasks)) return 0;
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator(tasks), std::filesystem::directory_iterator()));
+}
+
+// Waits (bounded) until the threads a test started have ended, then joins those that ended
+// themselves.
+inline void waitForThreads(std::size_t baseline) {
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  while (threadCount() > baseline && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  secs::StoppableThread::joinThreadsEndingThemselves();
+}
+
 class EquipmentTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    baselineThreads = threadCount();
     secs::TransactionSettings::instance().setTimeoutTick(5ms);
     secs::TransactionSettings::instance().setTimeoutResolution(1ms);
     name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -179,6 +198,9 @@ class EquipmentTest : public ::testing::Test {
     if (host) host->destroy();
     if (front) front->destroy();
     GemEquipment::removeGemEquipment(name);
+    // Connections closed above end their read threads by themselves; none may still run when
+    // the process exits.
+    waitForThreads(baselineThreads);
     secs::TransactionSettings::instance().reset();
     secs::hsms::HsmsSettings::instance().reset();
     secs::MessageSettings::instance().reset();
@@ -248,6 +270,7 @@ class EquipmentTest : public ::testing::Test {
     return transaction;
   }
 
+  std::size_t baselineThreads = 0;
   std::string name;
   std::shared_ptr<GemEquipment> equipment;
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();

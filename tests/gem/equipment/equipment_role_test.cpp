@@ -20,6 +20,7 @@ class PlainTool : public runtime::CorvaneController {
 class EquipmentRoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    baselineThreads = threadCount();
     secs::TransactionSettings::instance().setTimeoutTick(5ms);
     tool = std::make_shared<PlainTool>();
     tool->setControllerName(runtime::test::uniqueToolName());
@@ -31,6 +32,7 @@ class EquipmentRoleTest : public ::testing::Test {
   void TearDown() override {
     if (host) host->destroy();
     tool->destroy();
+    waitForThreads(baselineThreads);
     secs::TransactionSettings::instance().reset();
   }
 
@@ -57,6 +59,7 @@ class EquipmentRoleTest : public ::testing::Test {
     return transaction;
   }
 
+  std::size_t baselineThreads = 0;
   std::shared_ptr<PlainTool> tool;
   std::shared_ptr<secs::hsms::HsmsActiveFront> host;
 };
@@ -64,11 +67,14 @@ class EquipmentRoleTest : public ::testing::Test {
 TEST_F(EquipmentRoleTest, ThePassiveLinkIsServedAsTheToolsEquipment) {
   ASSERT_NE(port(), 0);
   ASSERT_TRUE(GemEquipment::hasGemEquipment(tool->getControllerName()));
+  const auto equipment = GemEquipment::getGemEquipmentFor(tool->getControllerName());
+  const auto recorder = std::make_shared<Recorder>();
+  equipment->addListener(recorder);
   const auto transaction = establish(7);
   ASSERT_TRUE(transaction && transaction->response());
   EXPECT_EQ(transaction->response()->className(), "S1F14");
-  const auto equipment = GemEquipment::getGemEquipmentFor(tool->getControllerName());
-  EXPECT_EQ(equipment->communications().getCurrentState(), CommunicationState::COMMUNICATING);
+  EXPECT_TRUE(recorder->waitUntil(
+      [&] { return equipment->communications().getCurrentState() == CommunicationState::COMMUNICATING; }));
   tool->destroy();
   EXPECT_FALSE(GemEquipment::hasGemEquipment(tool->getControllerName())) << "the entry goes with the tool";
 }

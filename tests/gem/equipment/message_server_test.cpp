@@ -160,3 +160,34 @@ TEST_F(MessageServerTest, ClockMovesByTheHostsTime) {
 
 }  // namespace
 }  // namespace corvane::gem::equipment::test
+
+namespace corvane::gem::equipment::test {
+namespace {
+
+TEST_F(MessageServerTest, AFloodingHostThatDropsTheLinkMidwayIsSurvived) {
+  constexpr int kRequests = 300;
+  std::vector<secs::TransactionPtr> open;
+  const auto session = host->getSessionManager();
+  for (int i = 0; i < kRequests; ++i) {
+    auto message = secs::SecsMsg::make(1, 3, l({u4(100), u4(101)}));
+    message->setReplyBit(true);
+    open.push_back(session->sendMessage(message));
+  }
+  // Answered in order while the host keeps sending; then the host goes away mid-stream.
+  ASSERT_TRUE(session->waitForReply(open[kRequests / 2]));
+  host->destroy();
+  std::size_t answered = 0;
+  for (const auto& transaction : open) {
+    (void)session->waitForReply(transaction);
+    answered += transaction->status() == secs::TransactionStatus::NO_ERROR;
+  }
+  EXPECT_GE(answered, static_cast<std::size_t>(kRequests / 2 + 1));
+  ASSERT_TRUE(waitCommunication(CommunicationState::NOT_COMMUNICATING));
+  // The equipment serves the next host as before.
+  connectHost();
+  communicate();
+  EXPECT_EQ(text(request(1, 3, l({u4(100)}))->getDataFormats()), text(l({u4(25)})));
+}
+
+}  // namespace
+}  // namespace corvane::gem::equipment::test

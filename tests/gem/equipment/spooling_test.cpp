@@ -104,7 +104,8 @@ class SpoolingTest : public EquipmentTest {
   void loseLink() {
     host->destroy();
     ASSERT_TRUE(waitCommunication(CommunicationState::NOT_COMMUNICATING));
-    ASSERT_TRUE(recorder->waitUntil([&] { return equipment->spool()->isActive(); }));
+    // Active, and holding its own activation event.
+    ASSERT_TRUE(recorder->waitUntil([&] { return equipment->spool()->isActive() && equipment->spool()->size() > 0; }));
   }
 
   void reconnect() {
