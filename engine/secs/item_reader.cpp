@@ -77,13 +77,13 @@ SecsFormatPtr ItemReader::readItem() {
       item = readLeaf(*header);
     }
     if (open.empty()) {
-      root = item;
+      root = std::move(item);
     } else {
-      open.back().list->add(item);
+      open.back().list->add(std::move(item));
       --open.back().remaining;
     }
     if (list && header->length > 0) {
-      open.push_back({list, header->length, header->length});
+      open.push_back({std::move(list), header->length, header->length});
       continue;
     }
     while (!open.empty() && open.back().remaining == 0) {
