@@ -101,13 +101,12 @@ BENCHMARK(BM_GemS6F11Decoded)->Arg(1)->Arg(8)->UseRealTime();
 // The text log's three set-ups side by side, one event outstanding: 0 no log at all, 1 the
 // configuration the library carries (every category at DEBUG to a rolling log.txt), 2 the
 // production configuration of the README (the "info." categories at WARN, the wire log kept).
-// log.txt goes to a scratch directory; the benchmark leaves log4cxx without appenders again.
+// log.txt goes to a scratch directory, removed after the run; the benchmark leaves log4cxx
+// without appenders again.
 void BM_GemS6F11WithLogging(benchmark::State& state) {
-  static const std::filesystem::path scratch = [] {
-    auto dir = std::filesystem::temp_directory_path() / ("corvane-logging-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir;
-  }();
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("corvane-logging-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(scratch);
   const auto text = [&]() -> std::string {
     switch (state.range(0)) {
       case 1:
@@ -130,7 +129,8 @@ void BM_GemS6F11WithLogging(benchmark::State& state) {
   std::uintmax_t bytes = 0;
   for (const auto& entry : std::filesystem::directory_iterator(scratch)) bytes += entry.file_size();
   state.counters["log_bytes/event"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
-  for (const auto& entry : std::filesystem::directory_iterator(scratch)) std::filesystem::remove(entry.path());
+  // The directory goes with its files: the log is closed once the configuration is reset.
+  std::filesystem::remove_all(scratch);
 }
 BENCHMARK(BM_GemS6F11WithLogging)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
 

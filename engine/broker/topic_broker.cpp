@@ -86,7 +86,10 @@ void TopicBroker::subscribe(std::string_view topic, std::shared_ptr<TopicListene
 
 ValueObjectPtr TopicBroker::put(std::string_view topic, ValueObjectPtr value) {
   if (!value) throw std::invalid_argument("TopicBroker::put needs a value object");
-  const std::string key = storedTopic(topic);
+  return putStored(storedTopic(topic), std::move(value));
+}
+
+ValueObjectPtr TopicBroker::putStored(const std::string& key, ValueObjectPtr value) {
   ValueObjectPtr previous;
   {
     std::unique_lock lock(tableMutex_);
@@ -130,8 +133,10 @@ void TopicBroker::publishObject(std::string_view topic, std::string jsonText) {
 
 void TopicBroker::putChecked(std::string_view topic, ValueObjectPtr value) {
   // Checked before it is stored: a refused setting must not sit on its topic as if it held.
-  if (const auto engineInputs = inputs()) engineInputs->check(storedTopic(topic), *value);
-  put(topic, std::move(value));
+  // The topic is lower-cased once for the check and the store.
+  const std::string key = storedTopic(topic);
+  if (const auto engineInputs = inputs()) engineInputs->check(key, *value);
+  putStored(key, std::move(value));
 }
 
 void TopicBroker::setInputs(std::weak_ptr<const TopicInputs> inputs) {

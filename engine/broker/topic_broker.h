@@ -98,6 +98,8 @@ class TopicBroker {
 
   void publishFlag(std::string_view topic, bool flag);
   void publishDouble(std::string_view topic, double value);
+  // put of a non-null value under a topic already lower-cased and trimmed.
+  dataflow::ValueObjectPtr putStored(const std::string& key, dataflow::ValueObjectPtr value);
   // put of the application's `value` once the engine's inputs took it.
   void putChecked(std::string_view topic, dataflow::ValueObjectPtr value);
   std::shared_ptr<const TopicInputs> inputs() const;

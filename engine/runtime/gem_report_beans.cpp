@@ -136,8 +136,11 @@ bool EventMessageBean::decodeAndPublish(secs::SecsMsg& message) {
   if (publication.match != EventReportMatch::DECODED) return publication.match != EventReportMatch::NONE;
   // The bean's own value follows when the controller notifies it of the message, once per event.
   {
+    // Swapped in rather than assigned: an assignment keeps the old text's buffer, so one large
+    // event would hold its size in the bean for good.
+    std::string json = publication.json;
     const std::lock_guard lock(jsonMutex_);
-    lastJson_ = publication.json;
+    lastJson_.swap(json);
   }
   // Each output on its own: one that fails must not keep the others.
   const auto attempt = [](std::string_view what, auto&& write) {

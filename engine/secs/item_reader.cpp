@@ -41,13 +41,13 @@ ItemReader::ItemReader(std::span<const std::uint8_t> buffer, std::size_t cursor,
 
 SecsFormatPtr ItemReader::readItem() {
   // Open lists live on this stack rather than the call stack, so nesting costs no recursion.
+  // Their elements gather in plain vectors, and each list is made once it is complete: nobody
+  // else sees it before, so filling it needs none of the list's locking.
   struct OpenList {
-    std::shared_ptr<SecsFormat00> list;
+    std::vector<SecsFormatPtr> elements;
     std::size_t announced;
-    std::size_t remaining;
   };
   std::vector<OpenList> open;
-  SecsFormatPtr root;
   while (true) {
     const std::optional<Header> header = atEnd() ? std::nullopt : readHeader();
     if (!header) {
@@ -57,40 +57,48 @@ SecsFormatPtr ItemReader::readItem() {
       if (!options_.allowBrokenMessages) {
         const OpenList& innermost = open.back();
         throw SecsException("SecsFormat00: the data ends before element " +
-                            std::to_string(innermost.announced - innermost.remaining + 1) + " of " +
+                            std::to_string(innermost.elements.size() + 1) + " of " +
                             std::to_string(innermost.announced));
       }
       // Tolerated: every open list keeps the elements that arrived.
-      return root;
+      SecsFormatPtr closed;
+      for (; !open.empty(); open.pop_back()) {
+        std::vector<SecsFormatPtr>& elements = open.back().elements;
+        if (closed) {
+          elements.push_back(std::move(closed));
+        }
+        closed = std::make_shared<SecsFormat00>(std::move(elements));
+      }
+      return closed;
     }
     SecsFormatPtr item;
-    std::shared_ptr<SecsFormat00> list;
     if (header->octalCode == kListCode) {
       if (open.size() >= options_.maxListDepth) {
         throw SecsException("SecsFormat00: lists nested deeper than " +
                             std::to_string(options_.maxListDepth) + " levels");
       }
-      // Every element takes at least two bytes, so the data present bounds the reservation.
-      list = std::make_shared<SecsFormat00>(std::min(header->length, (buffer_.size() - cursor_) / 2));
-      item = list;
+      if (header->length > 0) {
+        // Every element takes at least two bytes, so the data present bounds the reservation.
+        OpenList& opened = open.emplace_back(OpenList{{}, header->length});
+        opened.elements.reserve(std::min(header->length, (buffer_.size() - cursor_) / 2));
+        continue;
+      }
+      item = std::make_shared<SecsFormat00>();
     } else {
       item = readLeaf(*header);
     }
-    if (open.empty()) {
-      root = item;
-    } else {
-      open.back().list->add(item);
-      --open.back().remaining;
-    }
-    if (list && header->length > 0) {
-      open.push_back({list, header->length, header->length});
-      continue;
-    }
-    while (!open.empty() && open.back().remaining == 0) {
+    // The item completes every open list it fills up.
+    while (!open.empty()) {
+      OpenList& innermost = open.back();
+      innermost.elements.push_back(std::move(item));
+      if (innermost.elements.size() < innermost.announced) {
+        break;
+      }
+      item = std::make_shared<SecsFormat00>(std::move(innermost.elements));
       open.pop_back();
     }
     if (open.empty()) {
-      return root;
+      return item;
     }
   }
 }

@@ -20,23 +20,40 @@ namespace {
 using nlohmann::json;
 
 // ---- writing ----
+// Every writer appends to the caller's text, so that a report or event is written into one
+// growing buffer instead of a temporary text per value.
 
-std::string jsonString(std::string_view text) {
-  std::string out = "\"";
-  common::appendEscapedJSON(out, common::toLossyUtf8(text));
-  return out + "\"";
+void appendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  // Nearly every value is plain ASCII, which needs no repair.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    common::appendEscapedJSON(out, text);
+  } else {
+    common::appendEscapedJSON(out, common::toLossyUtf8(text));
+  }
+  out += '"';
+}
+
+void appendNumber(std::string& out, long long number) {
+  char digits[24];
+  const int length = std::snprintf(digits, sizeof digits, "%lld", number);
+  out.append(digits, static_cast<std::size_t>(length));
 }
 
 // An id that is a JSON integer is written as one; any other id as a JSON string, so that the
 // text stays JSON whatever the id holds.
-std::string idText(std::string_view id) {
+void appendIdText(std::string& out, std::string_view id) {
   std::string_view digits = id;
   if (digits.starts_with('-')) {
     digits.remove_prefix(1);
   }
   const bool integer = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos &&
                        (digits.size() == 1 || digits.front() != '0');
-  return integer ? std::string(id) : jsonString(id);
+  if (integer) {
+    out += id;
+  } else {
+    appendJsonString(out, id);
+  }
 }
 
 bool isArrayKind(FormatCode code) {
@@ -44,16 +61,34 @@ bool isArrayKind(FormatCode code) {
          code != FormatCode::TwoByteText;
 }
 
-// The string value, except that a numeric or boolean array keeps every element, separated by
-// one blank, where the plain string value holds only the first.
-std::string valueText(const SecsFormat& item) {
-  if (!isArrayKind(item.formatCode())) {
-    return item.getStringValue();
+// The bytes of one element of an array kind (a boolean's length counts elements).
+std::size_t elementSize(FormatCode code) {
+  switch (code) {
+    case FormatCode::I2:
+    case FormatCode::U2: return 2;
+    case FormatCode::I4:
+    case FormatCode::U4:
+    case FormatCode::F4: return 4;
+    case FormatCode::I8:
+    case FormatCode::U8:
+    case FormatCode::F8: return 8;
+    default: return 1;
+  }
+}
+
+// The string value as a JSON string, except that a numeric or boolean array keeps every
+// element, separated by one blank, where the plain string value holds only the first.
+void appendValueText(std::string& out, const SecsFormat& item) {
+  // A single value, the common case, needs no list of its elements.
+  if (!isArrayKind(item.formatCode()) || item.getLength() <= elementSize(item.formatCode())) {
+    appendJsonString(out, item.getStringValue());
+    return;
   }
   // getArray only reads; it is not const because non-array kinds hand out themselves.
   const std::vector<SecsFormatPtr> elements = const_cast<SecsFormat&>(item).getArray();
   if (elements.size() <= 1) {
-    return item.getStringValue();
+    appendJsonString(out, item.getStringValue());
+    return;
   }
   std::string text;
   for (const SecsFormatPtr& element : elements) {
@@ -62,12 +97,14 @@ std::string valueText(const SecsFormat& item) {
     }
     text += element->getStringValue();
   }
-  return text;
+  appendJsonString(out, text);
 }
 
-std::string typeSuffix(const SecsFormat& item) {
-  const auto type = JSONEncodeDecode::secsFormatType(item);
-  return type ? ", \"type\":" + *type : std::string();
+void appendTypeSuffix(std::string& out, const SecsFormat& item) {
+  if (!item.isDataItem()) {
+    out += ", \"type\":";
+    appendNumber(out, formatNumber(item.formatCode()));
+  }
 }
 
 const SecsFormat00* asList(const SecsFormat& item) {
@@ -82,23 +119,118 @@ const SecsFormat00* asList(const SecsFormat& item) {
   return inner.empty() ? nullptr : dynamic_cast<const SecsFormat00*>(inner.front().get());
 }
 
-std::string binaryValues(const SecsFormat& item) {
+void appendBinaryValues(std::string& out, const SecsFormat& item) {
   // The data bytes follow the format byte and its length bytes.
   const std::vector<std::uint8_t> bytes = item.getFormattedBytes();
   const std::size_t dataStart = 1 + (bytes.front() & 0x03);
-  std::string text;
   for (std::size_t i = dataStart; i < bytes.size(); ++i) {
     if (i > dataStart) {
-      text += ',';
+      out += ',';
     }
-    text += std::to_string(bytes[i]);
+    appendNumber(out, bytes[i]);
   }
-  return text;
 }
 
-std::string timestampSuffix(const std::optional<std::string>& timestamp) {
-  return timestamp ? ", \"timestamp\":" + jsonString(*timestamp) : std::string();
+void appendTimestamp(std::string& out, const std::optional<std::string>& timestamp) {
+  if (timestamp) {
+    out += ", \"timestamp\":";
+    appendJsonString(out, *timestamp);
+  }
 }
+
+void appendList(std::string& out, const SecsFormat00& list);
+
+void appendItem(std::string& out, const SecsFormat& item) {
+  if (const SecsFormat00* list = asList(item)) {
+    appendList(out, *list);
+    return;
+  }
+  if (item.formatCode() == FormatCode::Binary && item.getLength() > 1) {
+    out += " { \"value\": [ ";
+    appendBinaryValues(out, item);
+    out += " ] ";
+    if (item.isDataItem()) {
+      out += '}';
+    } else {
+      appendTypeSuffix(out, item);
+      out += " }";
+    }
+    return;
+  }
+  out += " { \"value\":";
+  appendValueText(out, item);
+  appendTypeSuffix(out, item);
+  out += " }";
+}
+
+void appendList(std::string& out, const SecsFormat00& list) {
+  const std::vector<SecsFormatPtr> elements = list.elements();
+  if (elements.empty()) {
+    out += "{ \"values\": []  }";
+    return;
+  }
+  const FormatCode first = elements.front()->formatCode();
+  const bool compact = std::all_of(elements.begin(), elements.end(), [first](const SecsFormatPtr& element) {
+    return !element->isDataItem() && element->formatCode() == first && first != FormatCode::List;
+  });
+  out += " { \"values\": [ ";
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (i > 0) {
+      out += ',';
+    }
+    if (compact) {
+      appendValueText(out, *elements[i]);
+    } else {
+      appendItem(out, *elements[i]);
+    }
+  }
+  if (compact) {
+    out += " ] , \"type\":";
+    appendNumber(out, formatNumber(first));
+    out += " }";
+  } else {
+    out += " ]  }";
+  }
+}
+
+void appendValues(std::string& out, const std::vector<JsonVariable>& variables) {
+  bool firstVariable = true;
+  for (const JsonVariable& variable : variables) {
+    if (!firstVariable) {
+      out += ',';
+    }
+    firstVariable = false;
+    const SecsFormatPtr value = JSONEncodeDecode::currentValue(variable);
+    out += '{';
+    appendJsonString(out, variable.name);
+    out += ':';
+    if (const SecsFormat00* list = asList(*value)) {
+      appendList(out, *list);
+    } else {
+      appendValueText(out, *value);
+    }
+    appendTypeSuffix(out, *value);
+    out += " }";
+  }
+}
+
+// A report or trace: its name, its variables and its id under `idKey`.
+void appendNamedValues(std::string& out, std::string_view name, const std::vector<JsonVariable>& variables,
+                       std::string_view idKey, std::string_view id, const std::optional<std::string>& timestamp) {
+  out += " { ";
+  appendJsonString(out, name);
+  out += ": [ ";
+  appendValues(out, variables);
+  out += " ], \"";
+  out += idKey;
+  out += "\":";
+  appendIdText(out, id);
+  appendTimestamp(out, timestamp);
+  out += '}';
+}
+
+// A first guess at a text's size, so that most texts grow without reallocating.
+constexpr std::size_t kBytesPerVariable = 48;
 
 // ---- reading ----
 
@@ -355,36 +487,15 @@ std::optional<std::string> JSONEncodeDecode::secsFormatType(const SecsFormat& it
 }
 
 std::string JSONEncodeDecode::secsFormatToJSON(const SecsFormat& item) {
-  if (const SecsFormat00* list = asList(item)) {
-    return secsFormat00ToJSON(*list);
-  }
-  if (item.formatCode() == FormatCode::Binary && item.getLength() > 1) {
-    const std::string type = typeSuffix(item);
-    return " { \"value\": [ " + binaryValues(item) + " ] " + (type.empty() ? "}" : type + " }");
-  }
-  return " { \"value\":" + jsonString(valueText(item)) + typeSuffix(item) + " }";
+  std::string text;
+  appendItem(text, item);
+  return text;
 }
 
 std::string JSONEncodeDecode::secsFormat00ToJSON(const SecsFormat00& list) {
-  const std::vector<SecsFormatPtr> elements = list.elements();
-  if (elements.empty()) {
-    return "{ \"values\": []  }";
-  }
-  const FormatCode first = elements.front()->formatCode();
-  const bool compact = std::all_of(elements.begin(), elements.end(), [first](const SecsFormatPtr& element) {
-    return !element->isDataItem() && element->formatCode() == first && first != FormatCode::List;
-  });
-  std::string text = " { \"values\": [ ";
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    if (i > 0) {
-      text += ',';
-    }
-    text += compact ? jsonString(valueText(*elements[i])) : secsFormatToJSON(*elements[i]);
-  }
-  if (compact) {
-    return text + " ] , \"type\":" + std::to_string(formatNumber(first)) + " }";
-  }
-  return text + " ]  }";
+  std::string text;
+  appendList(text, list);
+  return text;
 }
 
 SecsFormatPtr JSONEncodeDecode::currentValue(const JsonVariable& variable) {
@@ -398,47 +509,63 @@ SecsFormatPtr JSONEncodeDecode::currentValue(const JsonVariable& variable) {
 
 std::string JSONEncodeDecode::valuesToJSON(const std::vector<JsonVariable>& variables) {
   std::string text;
-  for (const JsonVariable& variable : variables) {
-    if (!text.empty()) {
-      text += ',';
-    }
-    const SecsFormatPtr value = currentValue(variable);
-    const SecsFormat00* list = asList(*value);
-    text += "{" + jsonString(variable.name) + ":" +
-            (list != nullptr ? secsFormat00ToJSON(*list) : jsonString(valueText(*value))) + typeSuffix(*value) +
-            " }";
-  }
+  text.reserve(variables.size() * kBytesPerVariable);
+  appendValues(text, variables);
   return text;
 }
 
 std::string JSONEncodeDecode::reportToJSON(const JsonReport& report, const std::optional<std::string>& timestamp) {
-  return " { " + jsonString(report.name) + ": [ " + valuesToJSON(report.variables) +
-         " ], \"rptid\":" + idText(report.id) + timestampSuffix(timestamp) + "}";
+  std::string text;
+  text.reserve(64 + report.variables.size() * kBytesPerVariable);
+  appendNamedValues(text, report.name, report.variables, "rptid", report.id, timestamp);
+  return text;
 }
 
 std::string JSONEncodeDecode::eventMessageToJSON(const JsonEvent& event,
                                                  const std::optional<std::string>& timestamp) {
-  std::string reports;
+  std::size_t variables = 0;
   for (const JsonReport& report : event.reports) {
-    if (!reports.empty()) {
-      reports += ',';
-    }
-    reports += reportToJSON(report, std::nullopt);
+    variables += report.variables.size();
   }
-  return " { " + jsonString(event.name) + ": [ " + reports + " ], \"ceid\":" + idText(event.id) +
-         timestampSuffix(timestamp) + "}";
+  std::string text;
+  text.reserve(64 * (1 + event.reports.size()) + variables * kBytesPerVariable);
+  text += " { ";
+  appendJsonString(text, event.name);
+  text += ": [ ";
+  for (std::size_t i = 0; i < event.reports.size(); ++i) {
+    if (i > 0) {
+      text += ',';
+    }
+    const JsonReport& report = event.reports[i];
+    appendNamedValues(text, report.name, report.variables, "rptid", report.id, std::nullopt);
+  }
+  text += " ], \"ceid\":";
+  appendIdText(text, event.id);
+  appendTimestamp(text, timestamp);
+  text += '}';
+  return text;
 }
 
 std::string JSONEncodeDecode::traceToJSON(const JsonTrace& trace, const std::optional<std::string>& timestamp) {
-  return " { " + jsonString(trace.name) + ": [ " + valuesToJSON(trace.variables) +
-         " ], \"trid\":" + idText(trace.id) + timestampSuffix(timestamp) + "}";
+  std::string text;
+  text.reserve(64 + trace.variables.size() * kBytesPerVariable);
+  appendNamedValues(text, trace.name, trace.variables, "trid", trace.id, timestamp);
+  return text;
 }
 
 std::string JSONEncodeDecode::alarmToJSON(const JsonAlarm& alarm, const std::optional<std::string>& timestamp) {
   constexpr std::uint8_t kSetBit = 0x80;
-  return " { \"alid\":" + idText(alarm.id) + ", \"altx\":" + jsonString(alarm.text) +
-         ", \"alcd\":" + std::to_string(alarm.code & 0x7F) + ", \"action\":" +
-         ((alarm.code & kSetBit) != 0 ? "\"set\"" : "\"clear\"") + timestampSuffix(timestamp) + " }";
+  std::string text = " { \"alid\":";
+  appendIdText(text, alarm.id);
+  text += ", \"altx\":";
+  appendJsonString(text, alarm.text);
+  text += ", \"alcd\":";
+  appendNumber(text, alarm.code & 0x7F);
+  text += ", \"action\":";
+  text += (alarm.code & kSetBit) != 0 ? "\"set\"" : "\"clear\"";
+  appendTimestamp(text, timestamp);
+  text += " }";
+  return text;
 }
 
 SecsFormatPtr JSONEncodeDecode::decodeSecsFormat(const nlohmann::json& object) { return Decoder().item(object, 0); }

@@ -11,10 +11,16 @@
 
 namespace corvane::secs::detail {
 
+// True when `length` bytes at `offset` lie inside `bytes`.
+inline bool bytesPresent(std::span<const std::uint8_t> bytes, std::size_t offset,
+                         std::size_t length) noexcept {
+  return offset <= bytes.size() && length <= bytes.size() - offset;
+}
+
 // Throws SecsException(message) unless `length` bytes at `offset` lie inside `bytes`.
 inline void requireBytes(std::span<const std::uint8_t> bytes, std::size_t offset,
                          std::size_t length, std::string_view message) {
-  if (offset > bytes.size() || length > bytes.size() - offset) {
+  if (!bytesPresent(bytes, offset, length)) {
     throw SecsException(std::string(message));
   }
 }

@@ -15,7 +15,7 @@ SecsFormat00::SecsFormat00(SecsFormatPtr item) { elements_.push_back(checked(std
 
 SecsFormat00::SecsFormat00(std::vector<SecsFormatPtr> items) {
   for (const SecsFormatPtr& item : items) {
-    checked(item);
+    requireElement(item);
   }
   elements_ = std::move(items);
 }
@@ -32,10 +32,14 @@ SecsFormat00& SecsFormat00::operator=(const SecsFormat00& other) {
   return *this;
 }
 
-SecsFormatPtr SecsFormat00::checked(SecsFormatPtr item) {
+void SecsFormat00::requireElement(const SecsFormatPtr& item) {
   if (!item) {
     throw std::invalid_argument("Cannot add null element to SecsFormat00");
   }
+}
+
+SecsFormatPtr SecsFormat00::checked(SecsFormatPtr item) {
+  requireElement(item);
   return item;
 }
 

@@ -60,6 +60,7 @@ class SecsFormat00 final : public SecsFormat {
   bool equals(const SecsFormat& other) const override;
 
  private:
+  static void requireElement(const SecsFormatPtr& item);
   static SecsFormatPtr checked(SecsFormatPtr item);
 
   mutable std::mutex mutex_;

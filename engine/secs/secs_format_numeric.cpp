@@ -130,8 +130,10 @@ template <class Self, class Value, class Marker>
 void NumericFormat<Self, Value, Marker>::setDataFromByteArray(std::span<const std::uint8_t> bytes,
                                                               std::size_t offset,
                                                               std::size_t length) {
-  detail::requireBytes(bytes, offset, length,
-                       className<Self>() + ": Not enough data provided. Byte stream is to small");
+  // The failure text is built only on failure: every received item passes here.
+  if (!detail::bytesPresent(bytes, offset, length)) {
+    throw SecsException(className<Self>() + ": Not enough data provided. Byte stream is to small");
+  }
   const auto data = bytes.subspan(offset, length);
   if (length <= kElementSize) {
     data_ = readValue(data);

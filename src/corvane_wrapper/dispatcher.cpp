@@ -1,5 +1,6 @@
 #include "src/corvane_wrapper/dispatcher.h"
 
+#include "engine/common/utf8.h"
 #include "src/corvane_wrapper/instance.h"
 #include "src/error/error.h"
 #include "src/value_object/engine_conversion.h"
@@ -13,7 +14,9 @@ void topicValueChanged(const broker::NativeTopicListener& listener, const std::s
     if (!state) return;
     const auto callback = state->callbacks.find(handleFromUuid(listener.getListenerUUID()));
     if (!callback) return;
-    const std::string text = textFromEngine(topic);
+    // A stored topic is nearly always valid UTF-8 and is handed over as it is, without a copy.
+    std::string repaired;
+    const std::string& text = common::isValidUtf8(topic) ? topic : (repaired = textFromEngine(topic));
     std::unique_ptr<ValueObject> converted;
     try {
       converted = fromEngine(*value);

@@ -175,7 +175,8 @@ TEST_F(BrokenMessages, WhenToleratedLeaveOutWhatIsMissing) {
   // A nested list that ends early is cut as well.
   const SecsFormatPtr nested = readItem(bytes({0x01, 0x02, 0x01, 0x02, 0xA5, 0x01, 0x05}));
   ASSERT_NE(nested, nullptr);
-  EXPECT_EQ(nested->getLength(), 1u);
+  const SecsFormat00 kept(std::make_shared<SecsFormat00>(std::make_shared<SecsFormat51>(5)));
+  EXPECT_TRUE(nested->equals(kept)) << nested->toString();
   // Data that ends inside an item's data is still refused.
   EXPECT_THROW(readItem(bytes({0x71, 0x04, 0, 0})), SecsException);
 }
