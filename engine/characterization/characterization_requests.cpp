@@ -47,6 +47,10 @@ Reply Requester::request(const std::string& name, int stream, int function, cons
   const auto sent = bean->getSecsMsg();
   const auto response = sent ? sent->getResponseMessage() : nullptr;
   if (!response) return {secs::TransactionStatus::TIMEOUT_ERROR, nullptr};
+  // The transaction links an S9 report or an F0 abort as the response when it ends with one; a
+  // status read before a late one was written still shows the previous send's.
+  if (response->getStream() == 9) return {secs::TransactionStatus::S9_ERROR, nullptr};
+  if (response->getFunction() == 0) return {secs::TransactionStatus::F0_ERROR, nullptr};
   try {
     reply.body = response->getDataFormats();
   } catch (const std::exception& error) {

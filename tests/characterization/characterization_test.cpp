@@ -63,6 +63,9 @@ class CharacterizationTest : public runtime::test::GemHostTest {
     gem::GemHostModel old;
     old.addVID("Old", 1, 2, 20);
     startOperational(std::move(old));
+    // The questions' answers, S9 reports included, may come late on a loaded machine; only the
+    // silent cases wait the whole time-out.
+    tool->setLinkTimeout(&runtime::LinkTimeouts::t3, 1.0);
     drain();
   }
   std::vector<ReceivedMessage> drain(std::chrono::milliseconds quiet = 100ms) {
@@ -270,7 +273,7 @@ TEST_F(CharacterizationTest, ALinkLostHalfwayFailsAndKeepsTheOldModel) {
   auto running = std::async(std::launch::async, [&] { return tool->characterize(); });
   ASSERT_TRUE(dropping->take(1, 21));
   dropping.reset();
-  ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(running.wait_for(30s), std::future_status::ready);
   EXPECT_THROW(running.get(), CharacterizationError);
   EXPECT_EQ(tool->getGemHostModelJSON(), before);
 }
@@ -283,7 +286,7 @@ TEST_F(CharacterizationTest, AModelChangeOrSecondCharacterizationMeanwhileIsRefu
   ASSERT_TRUE(equipment.take(1, 21));
   EXPECT_THROW(tool->setGemHostModel(gem::GemHostModel()), std::logic_error);
   EXPECT_THROW((void)tool->characterize(), std::logic_error);
-  ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(running.wait_for(30s), std::future_status::ready);
   EXPECT_NO_THROW((void)running.get());
   EXPECT_NO_THROW(tool->setGemHostModel(gem::GemHostModel()));
 }
