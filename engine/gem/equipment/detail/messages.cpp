@@ -2,7 +2,9 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/gem/equipment/event_spooler.h"
 #include "engine/secs/secs_exception.h"
+#include "engine/secs/session.h"
 
 namespace corvane::gem::equipment::detail {
 namespace {
@@ -21,6 +23,19 @@ secs::SecsMsgPtr replyTo(const secs::SecsMsgPtr& request, int function, secs::Se
   return reply;
 }
 
+namespace {
+
+// The events held back for the request go out behind its answer, not beside it.
+void answerWritten(secs::SecsSession& session, const secs::SecsMsg& answer) {
+  const auto* handlers = dynamic_cast<secs::Session*>(&session);
+  if (!handlers) return;
+  for (const auto& handler : handlers->getMessageHandlers()) {
+    if (auto* spooler = dynamic_cast<EventSpooler*>(handler.get())) spooler->answerWritten(answer);
+  }
+}
+
+}  // namespace
+
 bool sendAnswer(const secs::SecsMsgPtr& answer) {
   const auto session = answer->getSession();
   if (!session) {
@@ -29,6 +44,7 @@ bool sendAnswer(const secs::SecsMsgPtr& answer) {
   }
   try {
     session->send(answer);
+    answerWritten(*session, *answer);
     return true;
   } catch (const std::exception& failure) {
     LOG4CXX_WARN(logger(), "Answer " << answer->className() << " not sent: " << failure.what());
