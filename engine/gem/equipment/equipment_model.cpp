@@ -395,9 +395,10 @@ EquipmentModel readEquipmentModelJSON(std::string_view text) {
     }
     if (const auto given = entry.find("default"); given != entry.end() && !given->is_null()) {
       variable.defaultValue = valueFromJson(*given, variable.valueType, where + ".default");
-      const double number = variable.defaultValue->getDoubleValue();
+      // Only a number is read as one: reading a text default as a number logs a conversion error.
       const bool numeric = dynamic_cast<const secs::SecsFormat3x5x*>(variable.defaultValue.get()) ||
                            dynamic_cast<const secs::SecsFormat4x*>(variable.defaultValue.get());
+      const double number = numeric ? variable.defaultValue->getDoubleValue() : 0.0;
       if (numeric && ((variable.minimum && number < *variable.minimum) ||
                       (variable.maximum && number > *variable.maximum))) {
         throw EquipmentModelError("Invalid equipment model: \"" + where + ".default\" (\"" + variable.name +
