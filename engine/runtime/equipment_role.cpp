@@ -41,6 +41,8 @@ void followEquipmentRole(const CorvaneController& controller, const LinkSettings
   }
   const auto equipment = gem::equipment::GemEquipment::getGemEquipmentFor(name);
   gem::equipment::addMissingGemVariables(equipment->model(), kFirstGemVariableId);
+  // The name is the tool's setting; nothing from the wire chooses the file.
+  if (settings.persistenceFileName) equipment->setPersistenceFileName(*settings.persistenceFileName);
   equipment->registerWrapperForEquipmentControl(passive);
   equipment->setEnabled(true);
 }

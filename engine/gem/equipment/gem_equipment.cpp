@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include <log4cxx/logger.h>
 
 #include "engine/common/topic_text.h"
 #include "engine/gem/equipment/detail/messages.h"
+#include "engine/gem/equipment/model_snapshot.h"
 #include "engine/secs/secs_event_handler.h"
 #include "engine/secs/secs_exception.h"
 #include "engine/secs/secs_format.h"
@@ -156,6 +160,63 @@ void GemEquipment::setInitialStates(CommunicationState communication, ControlSta
   online_->changeState(control);
 }
 
+void GemEquipment::setPersistenceFileName(std::string name) {
+  {
+    const std::lock_guard lock(mutex_);
+    persistenceFile_ = std::move(name);
+  }
+  if (persistenceFileName().empty()) return;
+  (void)restoreModel();
+  (void)saveModel();
+}
+
+std::string GemEquipment::persistenceFileName() const {
+  const std::lock_guard lock(mutex_);
+  return persistenceFile_;
+}
+
+bool GemEquipment::saveModel() {
+  const std::filesystem::path path = persistenceFileName();
+  if (path.empty()) return false;
+  const std::lock_guard lock(persistenceMutex_);
+  // Written beside the file and renamed over it, so a crash never leaves half a model.
+  auto partial = path;
+  partial += ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out << modelSnapshotJSON(*model_);
+    if (!out.flush()) {
+      LOG4CXX_WARN(logger(), "The model of " << name_ << " was not saved to " << path.string());
+      return false;
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(partial, path, error);
+  if (error) {
+    LOG4CXX_WARN(logger(), "The model of " << name_ << " was not saved to " << path.string() << ": " << error.message());
+    std::filesystem::remove(partial, error);
+    return false;
+  }
+  return true;
+}
+
+bool GemEquipment::restoreModel() {
+  const std::filesystem::path path = persistenceFileName();
+  if (path.empty()) return false;
+  const std::lock_guard lock(persistenceMutex_);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    restoreModelSnapshot(*model_, text.str());
+    return true;
+  } catch (const EquipmentModelError& failure) {
+    LOG4CXX_WARN(logger(), "The saved model " << path.string() << " was not restored: " << failure.what());
+    return false;
+  }
+}
+
 void GemEquipment::addMessageHandler(const secs::MessageHandlerPtr& handler) {
   if (!handler) return;
   std::shared_ptr<EquipmentLink> current;
@@ -212,6 +273,7 @@ void GemEquipment::detachHandlers(secs::SecsLink& front) {
 void GemEquipment::registerWrapperForEquipmentControl(const secs::SecsLinkPtr& front) {
   if (!front) return;
   unregisterWrapper();
+  (void)restoreModel();
   auto link = std::make_shared<EquipmentLink>(front);
   link->adopt(front->getSessionManager());
   std::shared_ptr<SpoolHandler> spool;

@@ -101,6 +101,16 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
   void setSettings(const EquipmentSettings& settings);
   EquipmentSettings settings() const;
   void setInitialStates(CommunicationState communication, ControlState control);
+
+  // The file that keeps what the host changed in the model (constants, reports, links, enable
+  // flags) across restarts: a name the program gives, never one from the wire. Empty: none.
+  // Setting one restores what it holds, then saves.
+  void setPersistenceFileName(std::string name);
+  std::string persistenceFileName() const;
+  // False (logged) when no file is set or it cannot be written; written whole or not at all.
+  bool saveModel();
+  // False when no file is set, there is none yet, or it cannot be read (logged; the model stays).
+  bool restoreModel();
   void addMessageHandler(const secs::MessageHandlerPtr& handler);
   void addListener(const EquipmentListenerPtr& listener);
   void removeListener(const EquipmentListener* listener);
@@ -181,6 +191,9 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
   std::shared_ptr<TraceSampler> traces_;
   std::vector<secs::MessageHandlerPtr> further_;
   std::vector<EquipmentListenerPtr> listeners_;
+  std::string persistenceFile_;
+  // One save or restore at a time: the file is never read while it is half written.
+  std::mutex persistenceMutex_;
 };
 
 // Adds the variables the state machines and the identity answers need and the model lacks

@@ -1,5 +1,6 @@
 #include "engine/gem/equipment/gem_handler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -61,6 +62,14 @@ std::vector<std::int64_t> idsOf(const std::vector<EquipmentVariable>& variables)
   return ids;
 }
 
+// The host's requests whose effect the model keeps across restarts.
+bool changesModel(const secs::SecsMsg& request) {
+  static constexpr std::pair<int, int> kChanging[] = {{2, 15}, {2, 33}, {2, 35}, {2, 37}, {5, 3}};
+  return std::any_of(std::begin(kChanging), std::end(kChanging), [&](const auto& key) {
+    return request.getStream() == key.first && request.getFunction() == key.second;
+  });
+}
+
 }  // namespace
 
 GemHandler::GemHandler(std::weak_ptr<GemEquipment> owner) : owner_(std::move(owner)) {
@@ -104,6 +113,7 @@ void GemHandler::serve(int stream, int function, Server server) {
       return true;
     }
     if (answer && request->getReplyBit()) (void)detail::sendAnswer(answer);
+    if (changesModel(*request) && !keep->persistenceFileName().empty()) (void)keep->saveModel();
     return true;
   });
 }
