@@ -229,6 +229,14 @@ bool EquipmentModel::storeValue(std::string_view name, secs::SecsFormatPtr value
   return false;
 }
 
+bool EquipmentModel::setLimits(std::int64_t id, std::vector<VariableLimit> limits) {
+  const std::lock_guard lock(mutex_);
+  const auto found = variables_.find(id);
+  if (found == variables_.end()) return false;
+  found->second.limits = std::move(limits);
+  return true;
+}
+
 secs::SecsFormatPtr EquipmentModel::value(std::int64_t id) const {
   const std::lock_guard lock(mutex_);
   const auto found = variables_.find(id);
