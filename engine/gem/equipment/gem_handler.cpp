@@ -112,8 +112,9 @@ void GemHandler::serve(int stream, int function, Server server) {
       detail::sendS9(request, 7);
       return true;
     }
-    if (answer && request->getReplyBit()) (void)detail::sendAnswer(answer);
+    // Saved before the answer: a host that read the answer finds the change kept.
     if (changesModel(*request) && !keep->persistenceFileName().empty()) (void)keep->saveModel();
+    if (answer && request->getReplyBit()) (void)detail::sendAnswer(answer);
     return true;
   });
 }
