@@ -326,6 +326,7 @@ void CorvaneController::createPassiveLink(const LinkSettings& s) {
   prepareLink(link, s.passiveTimers(linkTimerUnit()));
   giveLinkLogger(link, LinkSide::Passive);
   exchangePassive(link, s.port);
+  chooseListenAddress(*this, s, link);
   link->connect();
   followEquipmentRole(*this, s, link);
 }
@@ -446,6 +447,10 @@ void CorvaneController::setAllowDuplicateSECSIMessages(bool flag) {
 
 void CorvaneController::setPersistenceFileName(std::optional<std::string> name) {
   changeSettings([&](LinkSettings& s) { s.persistenceFileName = std::move(name); });
+}
+
+void CorvaneController::setPassiveAddress(std::string address) {
+  changeSettings([&](LinkSettings& s) { s.passiveAddress = std::move(address); });
 }
 
 void CorvaneController::setGemCompliant(bool flag) {

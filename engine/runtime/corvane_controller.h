@@ -125,6 +125,8 @@ class CorvaneController : public dataflow::LifeCycle,
   void setAllowDuplicateSECSIMessages(bool flag);
   std::optional<std::string> getPersistenceFileName() const;
   void setPersistenceFileName(std::optional<std::string> name);
+  // Taken by the passive link made next.
+  void setPassiveAddress(std::string address);
   bool getGemCompliant() const;
   void setGemCompliant(bool flag);
   std::string getPassiveToolTarget() const;

@@ -17,6 +17,10 @@ class CorvaneController;
 
 // Whether the controller plays the equipment with these settings.
 bool actsAsEquipment(const CorvaneController& controller, const LinkSettings& settings);
+// Before the passive link listens: a tool playing the equipment is reached from this machine
+// only (127.0.0.1) unless the settings give an address; a host's link listens as given.
+void chooseListenAddress(const CorvaneController& controller, const LinkSettings& settings,
+                         const secs::SecsLinkPtr& passive);
 // Serves the new passive link as the tool's equipment (GEM on, waiting for the host), or, for a
 // controller without the role, drops an entry left from before.
 void followEquipmentRole(const CorvaneController& controller, const LinkSettings& settings,

@@ -35,6 +35,9 @@ struct LinkSettings {
   bool allowDuplicateSECSIMessages = false;
   std::optional<std::string> persistenceFileName;
   std::string passiveToolTarget;
+  // The address the passive link listens on; empty: every interface for a host's link,
+  // 127.0.0.1 for a tool that plays the equipment (see equipment_role.h).
+  std::string passiveAddress;
   bool gemCompliant = false;
   bool autoconnect = false;
 

@@ -229,6 +229,14 @@ bool EquipmentModel::storeValue(std::string_view name, secs::SecsFormatPtr value
   return false;
 }
 
+bool EquipmentModel::setLimits(std::int64_t id, std::vector<VariableLimit> limits) {
+  const std::lock_guard lock(mutex_);
+  const auto found = variables_.find(id);
+  if (found == variables_.end()) return false;
+  found->second.limits = std::move(limits);
+  return true;
+}
+
 secs::SecsFormatPtr EquipmentModel::value(std::int64_t id) const {
   const std::lock_guard lock(mutex_);
   const auto found = variables_.find(id);
@@ -395,9 +403,10 @@ EquipmentModel readEquipmentModelJSON(std::string_view text) {
     }
     if (const auto given = entry.find("default"); given != entry.end() && !given->is_null()) {
       variable.defaultValue = valueFromJson(*given, variable.valueType, where + ".default");
-      const double number = variable.defaultValue->getDoubleValue();
+      // Only a number is read as one: reading a text default as a number logs a conversion error.
       const bool numeric = dynamic_cast<const secs::SecsFormat3x5x*>(variable.defaultValue.get()) ||
                            dynamic_cast<const secs::SecsFormat4x*>(variable.defaultValue.get());
+      const double number = numeric ? variable.defaultValue->getDoubleValue() : 0.0;
       if (numeric && ((variable.minimum && number < *variable.minimum) ||
                       (variable.maximum && number > *variable.maximum))) {
         throw EquipmentModelError("Invalid equipment model: \"" + where + ".default\" (\"" + variable.name +

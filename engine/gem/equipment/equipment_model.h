@@ -31,6 +31,13 @@ class EquipmentModelError : public std::runtime_error {
 
 enum class VariableKind : std::int32_t { CONSTANT = 1, STATUS = 2, DATA = 3 };
 
+// A limit the host defined on a variable with S2F45: its dead band, as the host sent it.
+struct VariableLimit {
+  std::int64_t id = 0;
+  secs::SecsFormatPtr upper;
+  secs::SecsFormatPtr lower;
+};
+
 struct EquipmentVariable {
   std::int64_t id = 0;
   std::string name;
@@ -43,6 +50,8 @@ struct EquipmentVariable {
   std::optional<double> minimum;
   std::optional<double> maximum;
   secs::SecsFormatPtr defaultValue;
+  // Limits the host defined (S2F45), by LIMITID.
+  std::vector<VariableLimit> limits;
 };
 
 struct EquipmentReport {
@@ -104,6 +113,8 @@ class EquipmentModel {
   // Sets a value without telling the observer: for the state machines, which write the state
   // variables themselves.
   bool storeValue(std::string_view name, secs::SecsFormatPtr value);
+  // Replaces the variable's limits (none deletes them); false when there is no such variable.
+  bool setLimits(std::int64_t id, std::vector<VariableLimit> limits);
   // The current value (a copy), null when the variable does not exist.
   secs::SecsFormatPtr value(std::int64_t id) const;
   secs::SecsFormatPtr value(std::string_view name) const;

@@ -25,6 +25,12 @@ struct EquipmentSettings {
   std::size_t maxSpoolMessages = 10'000;
   std::size_t maxSpoolBytes = 64u * 1024 * 1024;
 
+  // Event messages held while a host request is open: whether they are held at all, the pause
+  // before each held one goes out, and how often requests left unanswered are checked.
+  bool eventSpooler = true;
+  std::chrono::milliseconds despoolDelay{0};
+  std::chrono::milliseconds despoolTimeoutCheckPeriod{10'000};
+
   // Traces: at most this many at once; the shortest sample period accepted.
   std::size_t maxTraces = 64;
   std::chrono::milliseconds minimumSamplePeriod{10};

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include <log4cxx/logger.h>
 
 #include "engine/common/topic_text.h"
 #include "engine/gem/equipment/detail/messages.h"
+#include "engine/gem/equipment/model_snapshot.h"
 #include "engine/secs/secs_event_handler.h"
 #include "engine/secs/secs_exception.h"
 #include "engine/secs/secs_format.h"
@@ -58,6 +62,7 @@ std::string_view to_string(SendOutcome outcome) {
   switch (outcome) {
     case SendOutcome::SENT: return "SENT";
     case SendOutcome::SPOOLED: return "SPOOLED";
+    case SendOutcome::HELD: return "HELD";
     case SendOutcome::NOT_ENABLED: return "NOT_ENABLED";
     case SendOutcome::UNKNOWN_ID: return "UNKNOWN_ID";
     case SendOutcome::BLOCKED: return "BLOCKED";
@@ -85,6 +90,7 @@ std::shared_ptr<GemEquipment> GemEquipment::make(std::string name) {
 GemEquipment::GemEquipment(std::string name) : name_(name.empty() ? "GemEquipment" : std::move(name)) {}
 
 GemEquipment::~GemEquipment() {
+  if (eventSpooler_) eventSpooler_->stop();
   if (communications_) communications_->stop();
   if (traces_) traces_->stop();
 }
@@ -154,6 +160,63 @@ void GemEquipment::setInitialStates(CommunicationState communication, ControlSta
   online_->changeState(control);
 }
 
+void GemEquipment::setPersistenceFileName(std::string name) {
+  {
+    const std::lock_guard lock(mutex_);
+    persistenceFile_ = std::move(name);
+  }
+  if (persistenceFileName().empty()) return;
+  (void)restoreModel();
+  (void)saveModel();
+}
+
+std::string GemEquipment::persistenceFileName() const {
+  const std::lock_guard lock(mutex_);
+  return persistenceFile_;
+}
+
+bool GemEquipment::saveModel() {
+  const std::filesystem::path path = persistenceFileName();
+  if (path.empty()) return false;
+  const std::lock_guard lock(persistenceMutex_);
+  // Written beside the file and renamed over it, so a crash never leaves half a model.
+  auto partial = path;
+  partial += ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out << modelSnapshotJSON(*model_);
+    if (!out.flush()) {
+      LOG4CXX_WARN(logger(), "The model of " << name_ << " was not saved to " << path.string());
+      return false;
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(partial, path, error);
+  if (error) {
+    LOG4CXX_WARN(logger(), "The model of " << name_ << " was not saved to " << path.string() << ": " << error.message());
+    std::filesystem::remove(partial, error);
+    return false;
+  }
+  return true;
+}
+
+bool GemEquipment::restoreModel() {
+  const std::filesystem::path path = persistenceFileName();
+  if (path.empty()) return false;
+  const std::lock_guard lock(persistenceMutex_);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    restoreModelSnapshot(*model_, text.str());
+    return true;
+  } catch (const EquipmentModelError& failure) {
+    LOG4CXX_WARN(logger(), "The saved model " << path.string() << " was not restored: " << failure.what());
+    return false;
+  }
+}
+
 void GemEquipment::addMessageHandler(const secs::MessageHandlerPtr& handler) {
   if (!handler) return;
   std::shared_ptr<EquipmentLink> current;
@@ -210,31 +273,51 @@ void GemEquipment::detachHandlers(secs::SecsLink& front) {
 void GemEquipment::registerWrapperForEquipmentControl(const secs::SecsLinkPtr& front) {
   if (!front) return;
   unregisterWrapper();
+  (void)restoreModel();
   auto link = std::make_shared<EquipmentLink>(front);
   link->adopt(front->getSessionManager());
   std::shared_ptr<SpoolHandler> spool;
+  const auto current = settings();
   if (model_->variable("EnableSpooling")) {
-    spool = std::make_shared<SpoolHandler>(weak_from_this(), name_, settings(),
+    spool = std::make_shared<SpoolHandler>(weak_from_this(), name_, current,
                                            detail::integerValue(*model_, "EnableSpooling", 0) != 0);
   }
+  const auto events = current.eventSpooler ? EventSpooler::start(weak_from_this(), current) : nullptr;
   {
     const std::lock_guard lock(mutex_);
     link_ = link;
     spool_ = spool;
+    eventSpooler_ = events;
   }
+  // The event spooler sees each host request first, before a machine answers it.
+  if (events) front->addMessageHandler(events);
   attachHandlers(*front);
   for (const auto id : kLinkEvents) secs::SecsEventHandler::defaultAddListenerForId(communications_, id);
 }
 
 void GemEquipment::unregisterWrapper() {
   std::shared_ptr<EquipmentLink> old;
+  std::shared_ptr<EventSpooler> events;
   {
     const std::lock_guard lock(mutex_);
     old = std::move(link_);
+    events = std::move(eventSpooler_);
   }
+  if (events) events->stop();
   if (!old) return;
   secs::SecsEventHandler::defaultHandler().removeListener(communications_.get());
   detachHandlers(*old->front());
+  if (events) old->front()->removeMessageHandler(events.get());
+}
+
+std::shared_ptr<EventSpooler> GemEquipment::eventSpooler() const {
+  const std::lock_guard lock(mutex_);
+  return eventSpooler_;
+}
+
+std::optional<ControlState> GemEquipment::releasedUnder(const secs::SecsMsg& message) const {
+  const auto events = eventSpooler();
+  return events ? events->releasedUnder(message) : std::nullopt;
 }
 
 std::shared_ptr<SpoolHandler> GemEquipment::spool() const {
@@ -287,14 +370,31 @@ SendResult GemEquipment::spoolOrDrop(SpoolHandler& spool, const secs::SecsMsgPtr
 
 SendResult GemEquipment::sendPrimary(const secs::SecsMsgPtr& message,
                                      std::shared_ptr<secs::MessageResponseInterface> listener) {
+  if (const auto events = eventSpooler(); events && EventSpooler::isEventMessage(*message)) {
+    // Held only what the machines let out now; it later leaves under the same control state.
+    const auto made = online_->getCurrentState();
+    const auto spooling = spool();
+    if (!(spooling && spooling->takes(*message))) {
+      if (auto error = filterError(*message, made); !error.empty()) return {SendOutcome::BLOCKED, nullptr, std::move(error)};
+    }
+    if (auto transaction = events->hold(message, listener, made)) {
+      return {SendOutcome::HELD, std::move(transaction), {}};
+    }
+  }
+  return sendNow(message, std::move(listener), std::nullopt);
+}
+
+std::string GemEquipment::filterError(const secs::SecsMsg& message, std::optional<ControlState> under) const {
+  if (auto error = communications_->outgoingError(message); !error.empty()) return error;
+  return online_->outgoingError(message, under);
+}
+
+SendResult GemEquipment::sendNow(const secs::SecsMsgPtr& message,
+                                 std::shared_ptr<secs::MessageResponseInterface> listener,
+                                 std::optional<ControlState> under) {
   const auto spooling = spool();
   if (spooling && spooling->takes(*message)) return spoolOrDrop(*spooling, message, listener);
-  if (auto error = communications_->outgoingError(*message); !error.empty()) {
-    return {SendOutcome::BLOCKED, nullptr, std::move(error)};
-  }
-  if (auto error = online_->outgoingError(*message); !error.empty()) {
-    return {SendOutcome::BLOCKED, nullptr, std::move(error)};
-  }
+  if (auto error = filterError(*message, under); !error.empty()) return {SendOutcome::BLOCKED, nullptr, std::move(error)};
   const auto current = link();
   if (!current) return {SendOutcome::FAILED, nullptr, "No link is registered for the equipment"};
   // A message the spool may take hears of a send that failed at once from the spool instead.
@@ -347,6 +447,7 @@ SendResult GemEquipment::setAlarm(std::int64_t alid, bool set,
 
 void GemEquipment::notifyCommunication(CommunicationState from, CommunicationState to) {
   if (const auto spooling = spool()) spooling->communicationChanged(from, to);
+  if (const auto events = eventSpooler()) events->communicationChanged(to);
   online_->communicationStateChanged(from, to);
   for (const auto& listener : listenerSnapshot()) {
     try {

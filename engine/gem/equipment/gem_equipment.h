@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "engine/gem/equipment/equipment_listener.h"
 #include "engine/gem/equipment/equipment_model.h"
 #include "engine/gem/equipment/equipment_settings.h"
+#include "engine/gem/equipment/event_spooler.h"
 #include "engine/gem/equipment/gem_handler.h"
 #include "engine/gem/equipment/online_handler.h"
 #include "engine/gem/equipment/spool_handler.h"
@@ -51,6 +53,8 @@ namespace corvane::gem::equipment {
 enum class SendOutcome {
   SENT,         // on the wire; the transaction ends with the host's reply
   SPOOLED,      // stored by the spool; the transaction ended with status SPOOLED
+  HELD,         // waits for the equipment's answer to an open host request; the transaction
+                // ends once it was sent and answered
   NOT_ENABLED,  // the host disabled the event or alarm: nothing to send
   UNKNOWN_ID,   // the model has no such event or alarm
   BLOCKED,      // the state machines do not let it out now (detail says why)
@@ -61,10 +65,12 @@ std::string_view to_string(SendOutcome outcome);
 
 struct SendResult {
   SendOutcome outcome = SendOutcome::FAILED;
-  // Set for SENT and SPOOLED; its listeners hear how it ended.
+  // Set for SENT, SPOOLED and HELD; its listeners hear how it ended.
   secs::TransactionPtr transaction;
   std::string detail;
-  explicit operator bool() const { return outcome == SendOutcome::SENT || outcome == SendOutcome::SPOOLED; }
+  explicit operator bool() const {
+    return outcome == SendOutcome::SENT || outcome == SendOutcome::SPOOLED || outcome == SendOutcome::HELD;
+  }
 };
 
 class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
@@ -95,6 +101,16 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
   void setSettings(const EquipmentSettings& settings);
   EquipmentSettings settings() const;
   void setInitialStates(CommunicationState communication, ControlState control);
+
+  // The file that keeps what the host changed in the model (constants, reports, links, enable
+  // flags) across restarts: a name the program gives, never one from the wire. Empty: none.
+  // Setting one restores what it holds, then saves.
+  void setPersistenceFileName(std::string name);
+  std::string persistenceFileName() const;
+  // False (logged) when no file is set or it cannot be written; written whole or not at all.
+  bool saveModel();
+  // False when no file is set, there is none yet, or it cannot be read (logged; the model stays).
+  bool restoreModel();
   void addMessageHandler(const secs::MessageHandlerPtr& handler);
   void addListener(const EquipmentListenerPtr& listener);
   void removeListener(const EquipmentListener* listener);
@@ -114,6 +130,8 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
   GemHandler& messageServer() { return *server_; }
   // The spool, made when a link is registered and the model has "EnableSpooling"; else null.
   std::shared_ptr<SpoolHandler> spool() const;
+  // The event spooler of the registered link, unless the settings switched it off; else null.
+  std::shared_ptr<EventSpooler> eventSpooler() const;
   // The traces the host started (made with the first one).
   TraceSampler& traces();
 
@@ -131,9 +149,15 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
   // Sets or clears the alarm and, when the host enabled it, sends S5F1 (W).
   SendResult setAlarm(std::int64_t alid, bool set,
                       std::shared_ptr<secs::MessageResponseInterface> listener = nullptr);
-  // Sends any primary the equipment makes through the state machines' outgoing filters.
+  // Sends any primary the equipment makes through the state machines' outgoing filters; an
+  // event message waits while a host request is open (see EventSpooler).
   SendResult sendPrimary(const secs::SecsMsgPtr& message,
                          std::shared_ptr<secs::MessageResponseInterface> listener = nullptr);
+  // For the event spooler: sends at once, through the control state's filters of `under` when given.
+  SendResult sendNow(const secs::SecsMsgPtr& message, std::shared_ptr<secs::MessageResponseInterface> listener,
+                     std::optional<ControlState> under);
+  // The control state a held event now going out was made under (see EventSpooler).
+  std::optional<ControlState> releasedUnder(const secs::SecsMsg& message) const;
 
   // For the handlers: listeners of every kind.
   void notifyCommunication(CommunicationState from, CommunicationState to);
@@ -147,6 +171,8 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
   void valueChanged(const EquipmentVariable& variable);
   SendResult spoolOrDrop(SpoolHandler& spool, const secs::SecsMsgPtr& message,
                          const std::shared_ptr<secs::MessageResponseInterface>& listener);
+  // Why the machines' outgoing filters stop the message now (under `under` when given), or empty.
+  std::string filterError(const secs::SecsMsg& message, std::optional<ControlState> under) const;
   void attachHandlers(secs::SecsLink& front);
   void detachHandlers(secs::SecsLink& front);
   std::vector<EquipmentListenerPtr> listenerSnapshot() const;
@@ -161,9 +187,13 @@ class GemEquipment final : public std::enable_shared_from_this<GemEquipment> {
   EquipmentSettings settings_;
   std::shared_ptr<EquipmentLink> link_;
   std::shared_ptr<SpoolHandler> spool_;
+  std::shared_ptr<EventSpooler> eventSpooler_;
   std::shared_ptr<TraceSampler> traces_;
   std::vector<secs::MessageHandlerPtr> further_;
   std::vector<EquipmentListenerPtr> listeners_;
+  std::string persistenceFile_;
+  // One save or restore at a time: the file is never read while it is half written.
+  std::mutex persistenceMutex_;
 };
 
 // Adds the variables the state machines and the identity answers need and the model lacks

@@ -1,5 +1,6 @@
 #include "engine/gem/equipment/gem_handler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -61,6 +62,14 @@ std::vector<std::int64_t> idsOf(const std::vector<EquipmentVariable>& variables)
   return ids;
 }
 
+// The host's requests whose effect the model keeps across restarts.
+bool changesModel(const secs::SecsMsg& request) {
+  static constexpr std::pair<int, int> kChanging[] = {{2, 15}, {2, 33}, {2, 35}, {2, 37}, {5, 3}};
+  return std::any_of(std::begin(kChanging), std::end(kChanging), [&](const auto& key) {
+    return request.getStream() == key.first && request.getFunction() == key.second;
+  });
+}
+
 }  // namespace
 
 GemHandler::GemHandler(std::weak_ptr<GemEquipment> owner) : owner_(std::move(owner)) {
@@ -103,6 +112,8 @@ void GemHandler::serve(int stream, int function, Server server) {
       detail::sendS9(request, 7);
       return true;
     }
+    // Saved before the answer: a host that read the answer finds the change kept.
+    if (changesModel(*request) && !keep->persistenceFileName().empty()) (void)keep->saveModel();
     if (answer && request->getReplyBit()) (void)detail::sendAnswer(answer);
     return true;
   });
@@ -368,25 +379,102 @@ SecsMsgPtr GemHandler::s6f23(const SecsMsgPtr& request) {
 
 // ---- limits ----
 
+// LVACK and LIMITACK of the limits the host defines.
+enum : std::uint8_t { kNoSuchVariable = 1, kVariableRepeated = 3, kLimitValueError = 4 };
+enum : std::uint8_t { kUpperAboveMaximum = 2, kLowerBelowMinimum = 3, kUpperBelowLower = 4, kNotNumeric = 5,
+                      kLimitRepeated = 7 };
+
 SecsMsgPtr GemHandler::s2f45(const SecsMsgPtr& request) {
   const auto& body = asList(bodyOf(request), 2);
   (void)asInteger(body.elementAt(0));
   const auto format = model().idFormats().vid;
   auto errors = list();
+  std::vector<std::pair<std::int64_t, std::vector<VariableLimit>>> accepted;
+  std::set<std::int64_t> seen;
   for (const auto& entry : asList(body.elementAt(1)).elements()) {
     const auto& pair = asList(entry, 2);
     const auto vid = asInteger(pair.elementAt(0));
-    for (const auto& limit : asList(pair.elementAt(1)).elements()) (void)asList(limit, 3);
-    if (!model().variable(vid)) errors->add(list({idItem(format, vid), binary(1), list()}));
+    std::vector<VariableLimit> limits;
+    for (const auto& limit : asList(pair.elementAt(1)).elements()) {
+      const auto& fields = asList(limit, 3);
+      limits.push_back(VariableLimit{asInteger(fields.elementAt(0)), fields.elementAt(1), fields.elementAt(2)});
+    }
+    const auto variable = model().variable(vid);
+    if (!variable || !seen.insert(vid).second) {
+      errors->add(list({idItem(format, vid), binary(variable ? kVariableRepeated : kNoSuchVariable), list()}));
+      continue;
+    }
+    auto refused = list();
+    std::set<std::int64_t> limitIds;
+    for (const auto& limit : limits) {
+      const auto numeric = [](const SecsFormatPtr& item) {
+        return item && (dynamic_cast<const secs::SecsFormat3x5x*>(item.get()) ||
+                        dynamic_cast<const secs::SecsFormat4x*>(item.get())) && item->getArray().size() == 1;
+      };
+      std::uint8_t code = 0;
+      if (!limitIds.insert(limit.id).second) {
+        code = kLimitRepeated;
+      } else if (!numeric(limit.upper) || !numeric(limit.lower)) {
+        code = kNotNumeric;
+      } else if (variable->maximum && limit.upper->getDoubleValue() > *variable->maximum) {
+        code = kUpperAboveMaximum;
+      } else if (variable->minimum && limit.lower->getDoubleValue() < *variable->minimum) {
+        code = kLowerBelowMinimum;
+      } else if (limit.upper->getDoubleValue() < limit.lower->getDoubleValue()) {
+        code = kUpperBelowLower;
+      }
+      if (code != 0) refused->add(list({std::make_shared<secs::SecsFormat51>(static_cast<int>(limit.id)), binary(code)}));
+    }
+    if (!refused->empty()) {
+      errors->add(list({idItem(format, vid), binary(kLimitValueError), refused}));
+      continue;
+    }
+    accepted.emplace_back(vid, std::move(limits));
+  }
+  // All or nothing: a request with any error changes no limit.
+  if (errors->empty()) {
+    for (auto& [vid, limits] : accepted) (void)model().setLimits(vid, std::move(limits));
   }
   return detail::replyTo(request, 46, list({binary(errors->empty() ? 0 : 1), errors}));
 }
 
 SecsMsgPtr GemHandler::s2f47(const SecsMsgPtr& request) {
   auto ids = requestedIds(request);
+  if (ids.empty()) {
+    for (const auto& variable : model().variables()) {
+      if (!variable.limits.empty()) ids.push_back(variable.id);
+    }
+  }
   const auto format = model().idFormats().vid;
   auto entries = list();
-  for (const auto vid : ids) entries->add(list({idItem(format, vid), list()}));
+  for (const auto vid : ids) {
+    const auto variable = model().variable(vid);
+    if (!variable || variable->limits.empty()) {
+      entries->add(list({idItem(format, vid), list()}));
+      continue;
+    }
+    // The range is the variable's own when it has one, else the span of its limits.
+    const auto bound = [&](const std::optional<double>& given, bool upper) -> SecsFormatPtr {
+      SecsFormatPtr found = upper ? variable->limits.front().upper : variable->limits.front().lower;
+      for (const auto& limit : variable->limits) {
+        const auto& candidate = upper ? limit.upper : limit.lower;
+        if (upper ? candidate->getDoubleValue() > found->getDoubleValue()
+                  : candidate->getDoubleValue() < found->getDoubleValue()) {
+          found = candidate;
+        }
+      }
+      if (!given || !isNumeric(variable->valueType)) return found->clone();
+      return numberItem(*given, variable->valueType);
+    };
+    auto limits = list();
+    for (const auto& limit : variable->limits) {
+      limits->add(list({std::make_shared<secs::SecsFormat51>(static_cast<int>(limit.id)), limit.upper->clone(),
+                        limit.lower->clone()}));
+    }
+    entries->add(list({idItem(format, vid),
+                       list({ascii(variable->units), bound(variable->minimum, false), bound(variable->maximum, true),
+                             limits})}));
+  }
   return detail::replyTo(request, 48, entries);
 }
 

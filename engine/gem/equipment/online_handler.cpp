@@ -333,10 +333,10 @@ void OnlineHandler::communicationStateChanged(CommunicationState, CommunicationS
   if (reconnect && to == CommunicationState::COMMUNICATING) changeState(defaultOnline());
 }
 
-std::string OnlineHandler::outgoingError(const secs::SecsMsg& message) const {
+std::string OnlineHandler::outgoingError(const secs::SecsMsg& message, std::optional<ControlState> under) const {
   if (alwaysSent(message)) return {};
   const std::lock_guard lock(mutex_);
-  const auto state = state_;
+  const auto state = under.value_or(state_);
   const auto found = outgoing_.find(state);
   const Table* table = found == outgoing_.end() ? nullptr : &found->second;
   bool admitted;
@@ -356,7 +356,8 @@ std::string OnlineHandler::outgoingError(const secs::SecsMsg& message) const {
 }
 
 bool OnlineHandler::verifyMessage(const secs::SecsMsgPtr& message) {
-  const auto error = outgoingError(*message);
+  const auto owner = owner_.lock();
+  const auto error = outgoingError(*message, owner ? owner->releasedUnder(*message) : std::nullopt);
   if (error.empty()) return true;
   LOG4CXX_WARN(logger(), error << ": " << message->className());
   return false;

@@ -65,8 +65,9 @@ class OnlineHandler final : public secs::MessageHandler,
   // The communication machine changed state (spooling and the reconnection rule follow it).
   void communicationStateChanged(CommunicationState from, CommunicationState to);
 
-  // The outgoing filter of the current state: empty when the message may go out.
-  std::string outgoingError(const secs::SecsMsg& message) const;
+  // The outgoing filter of the current state (or of `under`, the state a held event was made
+  // under): empty when the message may go out.
+  std::string outgoingError(const secs::SecsMsg& message, std::optional<ControlState> under = std::nullopt) const;
   bool verifyMessage(const secs::SecsMsgPtr& message) override;
   // An incoming message while communicating: true when consumed (answered or refused).
   bool processMessage(const secs::SecsMsgPtr& message);

@@ -23,34 +23,6 @@ const log4cxx::LoggerPtr& logger() {
   return instance;
 }
 
-std::string hex(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (const auto byte : bytes) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0xF];
-  }
-  return text;
-}
-
-std::optional<std::vector<std::uint8_t>> unhex(const std::string& text) {
-  if (text.size() % 2) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(text.size() / 2);
-  const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const int high = digit(text[i]);
-    const int low = digit(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-  }
-  return bytes;
-}
 
 // Event names of the spool, from the first one's id.
 constexpr const char* kSpoolEvents[] = {"SpoolingActivated", "SpoolingDeactivated", "SpoolingTransmitFailure"};
@@ -405,7 +377,7 @@ void SpoolHandler::writeFile(const Stored& message) const {
   document["systemBytes"] = message.systemBytes;
   document["wBit"] = message.wBit;
   // The body exactly as it goes on the wire; the JSON form above is for people.
-  document["bytes"] = hex(message.body);
+  document["bytes"] = detail::hex(message.body);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << document.dump(2);
 }
@@ -472,7 +444,7 @@ void SpoolHandler::loadLocked() {
       stored.function = document.at("function").get<int>();
       stored.wBit = document.at("wBit").get<bool>();
       stored.systemBytes = document.at("systemBytes").get<std::uint32_t>();
-      const auto bytes = unhex(document.at("bytes").get<std::string>());
+      const auto bytes = detail::unhex(document.at("bytes").get<std::string>());
       if (!bytes || bytes_ + bytes->size() > settings_.maxSpoolBytes) continue;
       stored.body = *bytes;
       bytes_ += stored.body.size();

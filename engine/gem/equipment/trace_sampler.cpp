@@ -59,7 +59,7 @@ std::uint8_t TraceSampler::start(std::int64_t trid, std::string_view dsper, std:
   const auto period = parsePeriod(dsper);
   if (!period || *period < settings_.minimumSamplePeriod) return 3;
   for (const auto svid : svids) {
-    if (!owner->model().variable(svid)) return 4;
+    if (!owner->model().variable(svid)) return 5;
   }
   if (totsmp < 0 || repgsz < 1 || repgsz > totsmp) return 5;
   {

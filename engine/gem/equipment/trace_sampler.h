@@ -30,7 +30,7 @@ class TraceSampler : public std::enable_shared_from_this<TraceSampler> {
   ~TraceSampler();
 
   // S2F23: starts (or replaces) the trace, or stops it for TOTSMP 0. Answers TIAACK: 0 done,
-  // 2 no more traces allowed, 3 invalid period, 4 unknown SVID, 5 invalid REPGSZ.
+  // 2 no more traces allowed, 3 invalid period, 5 an unknown SVID or an invalid REPGSZ.
   std::uint8_t start(std::int64_t trid, std::string_view dsper, std::int64_t totsmp, std::int64_t repgsz,
                      std::vector<std::int64_t> svids);
   // Ends every trace and the thread.

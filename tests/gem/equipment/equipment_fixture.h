@@ -190,6 +190,7 @@ class EquipmentTest : public ::testing::Test {
     EquipmentSettings settings;
     settings.delayUnit = 20ms;
     settings.replyWaitMargin = 50ms;
+    settings.despoolTimeoutCheckPeriod = 20ms;
     equipment->setSettings(settings);
     equipment->addListener(recorder);
   }
@@ -243,7 +244,13 @@ class EquipmentTest : public ::testing::Test {
 
   // Every message the equipment sent before has reached the host's handler once the answer to
   // a request sent now is back: one connection, read in order.
-  void sync() { (void)request(1, 13, l()); }
+  // Events held back for earlier requests are out first.
+  void sync() {
+    if (const auto events = equipment->eventSpooler()) {
+      EXPECT_TRUE(events->waitUntilIdle(secs::Transaction::Clock::now() + kDeadline)) << "held events stayed held";
+    }
+    (void)request(1, 13, l());
+  }
 
   bool waitCommunication(CommunicationState state) {
     return recorder->waitUntil([&] { return equipment->communications().getCurrentState() == state; });

@@ -5,6 +5,7 @@
 #include "engine/gem/equipment/equipment_model.h"
 #include "engine/secs/secs_format.h"
 #include "tests/gem/equipment/equipment_fixture.h"
+#include "tests/support/captured_log.h"
 
 namespace corvane::gem::equipment::test {
 namespace {
@@ -23,6 +24,13 @@ TEST(EquipmentModelTest, ConstantsCarryLimitsDefaultAndUnits) {
   EXPECT_TRUE(model.value(102)->zeroLength());
   EXPECT_EQ(model.event(300)->rptids, std::vector<std::int64_t>{400});
   EXPECT_EQ(model.alarm(5)->category, 4);
+}
+
+TEST(EquipmentModelTest, ATextDefaultIsReadWithoutAConversionError) {
+  const test_support::CapturedLog log({"SecsFormat20"});
+  const auto model = readEquipmentModelJSON(kModel);
+  EXPECT_EQ(text(model.value("Operator")), text(a("nobody")));
+  EXPECT_EQ(log.texts(log4cxx::Level::getError()), std::vector<std::string>{});
 }
 
 TEST(EquipmentModelTest, RefusesInconsistentDocumentsNamingTheItem) {

@@ -1,6 +1,9 @@
 // A runtime controller acting as equipment with GEM on: its passive link is served by the
 // equipment side of GEM under the tool's name, for its device id only; a host controller never
 // takes the role; and no engine property switches the control state model's safety off.
+#include <fstream>
+#include <sstream>
+
 #include "engine/embedding/engine_properties.h"
 #include "engine/runtime/equipment_role.h"
 #include "engine/secs/hsms/hsms_socket.h"
@@ -9,6 +12,25 @@
 
 namespace corvane::gem::equipment::test {
 namespace {
+
+// The local address a TCP port is listened on, in the kernel's hex form ("0100007F" for
+// 127.0.0.1), or empty when nothing listens on it.
+std::string listeningAddress(std::uint16_t port) {
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      const auto colon = local.rfind(':');
+      if (state != "0A" || colon == std::string::npos) continue;
+      if (std::stoul(local.substr(colon + 1), nullptr, 16) == port) return local.substr(0, colon);
+    }
+  }
+  return {};
+}
 
 // A controller of no project: no beans, only its passive link.
 class PlainTool : public runtime::CorvaneController {
@@ -63,6 +85,40 @@ class EquipmentRoleTest : public ::testing::Test {
   std::shared_ptr<PlainTool> tool;
   std::shared_ptr<secs::hsms::HsmsActiveFront> host;
 };
+
+TEST_F(EquipmentRoleTest, TheEquipmentListensOnLoopbackUnlessAnAddressIsGiven) {
+  EXPECT_EQ(listeningAddress(port()), "0100007F") << "the tool playing the equipment";
+  struct Row {
+    const char* what;
+    bool gem;
+    std::string address;
+    std::string listened;  // empty: anything but loopback
+  };
+  const Row rows[] = {
+      {"a host's passive link listens as before", false, "", ""},
+      {"the equipment takes the address given", true, "0.0.0.0", "00000000"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto other = std::make_shared<PlainTool>();
+    other->setControllerName(runtime::test::uniqueToolName());
+    other->setDeviceId(8);
+    other->setGemCompliant(row.gem);
+    other->setPassiveAddress(row.address);
+    other->enableAutoconnect();
+    other->setPort(freePort());
+    const auto passive = std::dynamic_pointer_cast<secs::hsms::HsmsPassiveFront>(other->passiveLink());
+    ASSERT_TRUE(passive);
+    const auto listened = listeningAddress(passive->listeningPort());
+    ASSERT_FALSE(listened.empty()) << "nothing listens on the tool's port";
+    if (row.listened.empty()) {
+      EXPECT_NE(listened, "0100007F");
+    } else {
+      EXPECT_EQ(listened, row.listened);
+    }
+    other->destroy();
+  }
+}
 
 TEST_F(EquipmentRoleTest, ThePassiveLinkIsServedAsTheToolsEquipment) {
   ASSERT_NE(port(), 0);

@@ -1,6 +1,8 @@
 // What the equipment sends on its own: event reports built from the linked reports and alarm
 // reports, and a counting run of many events while the host acknowledges them.
+#include <atomic>
 #include <condition_variable>
+#include <thread>
 
 #include "tests/gem/equipment/equipment_fixture.h"
 
@@ -110,6 +112,36 @@ TEST_F(EventDeliveryTest, EveryEventSentIsAcknowledgedOnceAndInOrder) {
   const auto reports = hostHandler->waitFor(6, 11, kEvents);
   ASSERT_EQ(reports.size(), kEvents);
   for (std::size_t i = 0; i < kEvents; ++i) ASSERT_EQ(waferCountOf(reports[i]), static_cast<std::int64_t>(i));
+}
+
+// Events made while the host's requests keep arriving wait for the answers, but none is lost,
+// doubled or reordered.
+TEST_F(EventDeliveryTest, EventsMadeWhileTheHostKeepsAskingAreAllAcknowledgedInOrder) {
+  constexpr std::size_t kEvents = 300;
+  std::atomic<bool> sending = true;
+  std::atomic<std::size_t> answered = 0;
+  std::jthread asking([&] {
+    for (std::size_t i = 0; sending && i < 5'000; ++i) answered += request(1, 3, l()) != nullptr;
+  });
+  const auto window = std::make_shared<Window>(8);
+  std::size_t held = 0;
+  for (std::size_t i = 0; i < kEvents; ++i) {
+    ASSERT_TRUE(window->acquire(i)) << "no room after " << i;
+    equipment->setValue("WaferCount", u4(static_cast<std::uint32_t>(i)));
+    const auto result = equipment->sendCollectionEvent(300, window);
+    ASSERT_TRUE(result.outcome == SendOutcome::SENT || result.outcome == SendOutcome::HELD)
+        << i << ": " << to_string(result.outcome) << " " << result.detail;
+    held += result.outcome == SendOutcome::HELD;
+  }
+  ASSERT_TRUE(window->waitEnded(kEvents));
+  sending = false;
+  asking.join();
+  EXPECT_EQ(window->acknowledged(), kEvents);
+  EXPECT_GT(answered.load(), 0u);
+  const auto reports = hostHandler->waitFor(6, 11, kEvents);
+  ASSERT_EQ(reports.size(), kEvents);
+  for (std::size_t i = 0; i < kEvents; ++i) ASSERT_EQ(waferCountOf(reports[i]), static_cast<std::int64_t>(i));
+  RecordProperty("held", static_cast<int>(held));
 }
 
 }  // namespace

@@ -85,6 +85,31 @@ TEST_F(MessageServerTest, ChangesConstantsWithinTheirLimitsOnly) {
   });
 }
 
+TEST_F(MessageServerTest, KeepsTheLimitsItAcceptsAndReturnsThem) {
+  const auto u1 = [](int v) -> SecsFormatPtr { return std::make_shared<secs::SecsFormat51>(v); };
+  const auto limit = [&](int id, std::uint32_t upper, std::uint32_t lower) { return l({u1(id), u4(upper), u4(lower)}); };
+  const auto define = [&](std::uint32_t vid, std::vector<SecsFormatPtr> limits) {
+    return l({u4(1), l({l({u4(vid), l(std::move(limits))})})});
+  };
+  const auto temperatureLimits = l({l({u4(100), l({a("C"), u4(20), u4(80), l({limit(1, 80, 20)})})})});
+  run({
+      {"S2F45 accepted", 2, 45, define(100, {limit(1, 80, 20)}), l({b(0), l()})},
+      {"S2F47 returns it", 2, 47, l({u4(100)}), temperatureLimits},
+      {"S2F45 unknown VID", 2, 45, define(999, {limit(1, 80, 20)}), l({b(1), l({l({u4(999), b(1), l()})})})},
+      {"S2F45 above the variable's maximum", 2, 45, define(200, {limit(1, 95, 20)}),
+       l({b(1), l({l({u4(200), b(4), l({l({u1(1), b(2)})})})})})},
+      {"S2F45 upper below lower", 2, 45, define(100, {limit(2, 10, 30)}),
+       l({b(1), l({l({u4(100), b(4), l({l({u1(2), b(4)})})})})})},
+      {"S2F47 a refused request changed nothing", 2, 47, l({u4(100)}), temperatureLimits},
+      {"S2F45 within the constant's range", 2, 45, define(200, {limit(3, 60, 30)}), l({b(0), l()})},
+      {"S2F47 the constant's own range", 2, 47, l({u4(200)}),
+       l({l({u4(200), l({a("C"), u4(10), u4(90), l({limit(3, 60, 30)})})})})},
+      {"S2F45 no limits deletes them", 2, 45, define(100, {}), l({b(0), l()})},
+      {"S2F47 none left", 2, 47, l({u4(100)}), l({l({u4(100), l()})})},
+      {"S2F45 not a list of limits", 2, 45, l({u4(1), l({l({u4(100), l({u4(1)})})})}), nullptr, 7},
+  });
+}
+
 TEST_F(MessageServerTest, DefinesLinksAndEnablesReportsWithTheirCodes) {
   run({
       {"S2F33 define", 2, 33, l({u4(1), l({l({u4(401), l({u4(101)})})})}), b(0)},

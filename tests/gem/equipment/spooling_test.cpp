@@ -186,7 +186,10 @@ TEST_F(SpoolingTest, APurgeDropsTheSpoolWithoutSendingIt) {
   EXPECT_EQ(text(request(6, 23, std::make_shared<secs::SecsFormat51>(1))->getDataFormats()), text(b(0)));
   EXPECT_EQ(equipment->spool()->size(), 0u);
   EXPECT_FALSE(equipment->spool()->isActive());
-  ASSERT_EQ(equipment->sendCollectionEvent(300).outcome, SendOutcome::SENT);
+  // The new event goes out behind the deactivation event, which waited for the S6F24.
+  const auto outcome = equipment->sendCollectionEvent(300).outcome;
+  ASSERT_TRUE(outcome == SendOutcome::SENT || outcome == SendOutcome::HELD) << to_string(outcome);
+  EXPECT_EQ(hostHandler->waitFor(6, 11, 2).size(), 2u);
   sync();
   EXPECT_EQ(hostHandler->count(6, 11), 2u) << "the deactivation event and the new one";
 }

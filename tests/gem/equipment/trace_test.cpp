@@ -31,7 +31,7 @@ TEST_F(TraceTest, AcknowledgesWithItsCodes) {
       {"no time text", "10", 100, 1, 100, 3},
       {"not digits", "00aa10", 100, 1, 100, 3},
       {"sixty minutes", "006000", 100, 1, 100, 3},
-      {"unknown SVID", "000010", 100, 1, 999, 4},
+      {"unknown SVID", "000010", 100, 1, 999, 5},
       {"no group", "000010", 100, 0, 100, 5},
       {"group above the total", "000010", 2, 3, 100, 5},
       {"stop", "000010", 0, 1, 100, 0},

@@ -2,7 +2,9 @@
 
 #include <log4cxx/logger.h>
 
+#include "engine/gem/equipment/event_spooler.h"
 #include "engine/secs/secs_exception.h"
+#include "engine/secs/session.h"
 
 namespace corvane::gem::equipment::detail {
 namespace {
@@ -21,6 +23,19 @@ secs::SecsMsgPtr replyTo(const secs::SecsMsgPtr& request, int function, secs::Se
   return reply;
 }
 
+namespace {
+
+// The events held back for the request go out behind its answer, not beside it.
+void answerWritten(secs::SecsSession& session, const secs::SecsMsg& answer) {
+  const auto* handlers = dynamic_cast<secs::Session*>(&session);
+  if (!handlers) return;
+  for (const auto& handler : handlers->getMessageHandlers()) {
+    if (auto* spooler = dynamic_cast<EventSpooler*>(handler.get())) spooler->answerWritten(answer);
+  }
+}
+
+}  // namespace
+
 bool sendAnswer(const secs::SecsMsgPtr& answer) {
   const auto session = answer->getSession();
   if (!session) {
@@ -29,6 +44,7 @@ bool sendAnswer(const secs::SecsMsgPtr& answer) {
   }
   try {
     session->send(answer);
+    answerWritten(*session, *answer);
     return true;
   } catch (const std::exception& failure) {
     LOG4CXX_WARN(logger(), "Answer " << answer->className() << " not sent: " << failure.what());
@@ -128,5 +144,34 @@ std::int64_t integerValue(const EquipmentModel& model, std::string_view name, st
 std::string keyOf(int stream, int function) { return "S" + std::to_string(stream) + "F" + std::to_string(function); }
 
 std::string keyOf(const secs::SecsMsg& message) { return keyOf(message.getStream(), message.getFunction()); }
+
+std::string hex(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const auto byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
+}
+
+std::optional<std::vector<std::uint8_t>> unhex(const std::string& text) {
+  if (text.size() % 2) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(text.size() / 2);
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int high = digit(text[i]);
+    const int low = digit(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  return bytes;
+}
 
 }  // namespace corvane::gem::equipment::detail

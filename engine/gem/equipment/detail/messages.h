@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,5 +59,9 @@ std::int64_t integerValue(const EquipmentModel& model, std::string_view name, st
 // "S2F41".
 std::string keyOf(int stream, int function);
 std::string keyOf(const secs::SecsMsg& message);
+
+// Bytes as lower-case hex text, and back (nothing for a text that is not such hex).
+std::string hex(const std::vector<std::uint8_t>& bytes);
+std::optional<std::vector<std::uint8_t>> unhex(const std::string& text);
 
 }  // namespace corvane::gem::equipment::detail
