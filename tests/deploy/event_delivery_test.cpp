@@ -22,6 +22,7 @@
 
 #include "corvane/corvane.h"
 #include "tests/deploy/stop_the_project.h"
+#include "tests/support/seen_topics.h"
 #include "tests/support/streaming_equipment.h"
 #include "tests/support/third_party_equipment.h"
 
@@ -75,60 +76,9 @@ const std::vector<EventTopic> kEventTopics{
     {"gemhost/eventmessage/json", waferId},
 };
 
-// What the application's callbacks saw, by topic: the texts of good values, in arrival order.
-struct Seen {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::map<std::string, std::vector<std::string>> texts;
-  std::optional<std::int64_t> connectionStatus;
-};
-
-Seen& seen() {
-  static Seen instance;
-  return instance;
-}
-
-std::string textOf(ValueObject* value) {
-  Value* plain = get_value(value);
-  std::string text;
-  switch (get_value_type(plain)) {
-    case 0: {
-      char* chars = get_string_value(plain);
-      text = chars ? chars : "";
-      free_allocated_string(chars);
-      break;
-    }
-    case 1:
-      text = std::to_string(get_long_value(plain));
-      break;
-    case 5:
-      text = std::to_string(get_double_value(plain));
-      break;
-    default:
-      text = "(kind " + std::to_string(get_value_type(plain)) + ")";
-  }
-  free_value(plain);
-  return text;
-}
-
-void onValue(const char* topic, ValueObject* value) {
-  if (get_quality(value) == 0) {
-    std::string text = textOf(value);
-    const std::lock_guard lock(seen().mutex);
-    seen().texts[topic].push_back(std::move(text));
-  }
-  seen().changed.notify_all();
-  free_value_object(value);
-}
-
-void onStatus(const char*, ValueObject* value) {
-  {
-    const std::lock_guard lock(seen().mutex);
-    seen().connectionStatus = get_object_long_value(value);
-  }
-  seen().changed.notify_all();
-  free_value_object(value);
-}
+using corvane::test::onStatus;
+using corvane::test::onValue;
+using corvane::test::seen;
 
 
 class EventDelivery : public testing::Test {

@@ -23,6 +23,7 @@
 #include "corvane/corvane.h"
 #include "tests/deploy/stop_the_project.h"
 #include "tests/secs/secs1/pty_pair.h"
+#include "tests/support/seen_topics.h"
 #include "tests/support/third_party_equipment.h"
 #include "tests/tools/secs_console/console_process.h"
 
@@ -35,51 +36,9 @@ using corvane::secs::secs1::test::PtyPair;
 constexpr int kSerialPort = 5;
 constexpr auto kDeadline = 30s;
 
-struct Seen {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::map<std::string, std::vector<std::string>> texts;
-  std::optional<std::int64_t> connectionStatus;
-};
-
-Seen& seen() {
-  static Seen instance;
-  return instance;
-}
-
-// A text or a whole number as text.
-std::string textOf(ValueObject* value) {
-  Value* plain = get_value(value);
-  std::string text;
-  if (get_value_type(plain) == 0) {
-    char* chars = get_string_value(plain);
-    text = chars ? chars : "";
-    free_allocated_string(chars);
-  } else {
-    text = std::to_string(get_long_value(plain));
-  }
-  free_value(plain);
-  return text;
-}
-
-void onValue(const char* topic, ValueObject* value) {
-  if (get_quality(value) == 0) {
-    std::string text = textOf(value);
-    const std::lock_guard lock(seen().mutex);
-    seen().texts[topic].push_back(std::move(text));
-  }
-  seen().changed.notify_all();
-  free_value_object(value);
-}
-
-void onStatus(const char*, ValueObject* value) {
-  {
-    const std::lock_guard lock(seen().mutex);
-    seen().connectionStatus = get_object_long_value(value);
-  }
-  seen().changed.notify_all();
-  free_value_object(value);
-}
+using corvane::test::onStatus;
+using corvane::test::onValue;
+using corvane::test::seen;
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path);
