@@ -77,17 +77,13 @@ bool CommunicationsHandler::changeState(CommunicationState state) {
     if (old == state) return true;
     notifiers = notifiers_;
   }
-  for (const auto& notifier : notifiers) {
-    try {
-      notifier->changeStateProposed(old, state);
-    } catch (const DeclinedStateChangeException& refusal) {
-      if (state == CommunicationState::NOT_COMMUNICATING) {
-        LOG4CXX_DEBUG(logger(), "Transition to NOT_COMMUNICATING on port close rejected.");
-      } else {
-        LOG4CXX_INFO(logger(), "Communications state change to " << to_string(state) << " refused: " << refusal.what());
-      }
-      return false;
+  if (const auto refusal = refusalOf(notifiers, old, state)) {
+    if (state == CommunicationState::NOT_COMMUNICATING) {
+      LOG4CXX_DEBUG(logger(), "Transition to NOT_COMMUNICATING on port close rejected.");
+    } else {
+      LOG4CXX_INFO(logger(), "Communications state change to " << to_string(state) << " refused: " << *refusal);
     }
+    return false;
   }
   {
     const std::lock_guard lock(mutex_);

@@ -173,13 +173,9 @@ bool OnlineHandler::changeStateTo(ControlState state, bool attempt) {
     if (old == state) return true;
     notifiers = notifiers_;
   }
-  for (const auto& notifier : notifiers) {
-    try {
-      notifier->changeStateProposed(old, state);
-    } catch (const DeclinedStateChangeException& refusal) {
-      LOG4CXX_INFO(logger(), "Control state change to " << to_string(state) << " refused: " << refusal.what());
-      return false;
-    }
+  if (const auto refusal = refusalOf(notifiers, old, state)) {
+    LOG4CXX_INFO(logger(), "Control state change to " << to_string(state) << " refused: " << *refusal);
+    return false;
   }
   const auto owner = owner_.lock();
   if (owner) {

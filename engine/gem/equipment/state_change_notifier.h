@@ -5,7 +5,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace corvane::gem::equipment {
 
@@ -23,5 +26,19 @@ class StateChangeNotifier {
 
 template <class State>
 using StateChangeNotifierPtr = std::shared_ptr<StateChangeNotifier<State>>;
+
+// Offers the change to each notifier in turn; the first refusal's reason, or none when all agree.
+template <class State>
+std::optional<std::string> refusalOf(const std::vector<StateChangeNotifierPtr<State>>& notifiers, State oldState,
+                                     State newState) {
+  for (const auto& notifier : notifiers) {
+    try {
+      notifier->changeStateProposed(oldState, newState);
+    } catch (const DeclinedStateChangeException& refusal) {
+      return refusal.what();
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace corvane::gem::equipment
