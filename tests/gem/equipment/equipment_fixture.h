@@ -292,4 +292,19 @@ inline std::string text(const SecsMsgPtr& message) {
   return message ? message->className() + " " + text(message->getDataFormats()) : "<no reply>";
 }
 
+// The CEID of an event report (S6F11), -1 for a body of another shape.
+inline std::int64_t ceidOf(const SecsMsgPtr& report) {
+  const auto body = std::dynamic_pointer_cast<secs::SecsFormat00>(report->getDataFormats());
+  return body && body->size() == 3 ? body->elementAt(1)->getLongValue() : -1;
+}
+
+// The WaferCount value an S6F11 of event 300 carries (second value of its one report).
+inline std::int64_t waferCountOf(const SecsMsgPtr& report) {
+  const auto body = std::dynamic_pointer_cast<secs::SecsFormat00>(report->getDataFormats());
+  const auto reports = std::dynamic_pointer_cast<secs::SecsFormat00>(body->elementAt(2));
+  const auto values = std::dynamic_pointer_cast<secs::SecsFormat00>(
+      std::dynamic_pointer_cast<secs::SecsFormat00>(reports->elementAt(0))->elementAt(1));
+  return values->elementAt(1)->getLongValue();
+}
+
 }  // namespace corvane::gem::equipment::test

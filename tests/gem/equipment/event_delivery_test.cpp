@@ -44,15 +44,6 @@ class Window : public secs::MessageResponseInterface {
   std::size_t acknowledged_ = 0;
 };
 
-// The WaferCount value an S6F11 of event 300 carries (second value of its one report).
-std::int64_t waferCountOf(const SecsMsgPtr& report) {
-  const auto body = std::dynamic_pointer_cast<secs::SecsFormat00>(report->getDataFormats());
-  const auto reports = std::dynamic_pointer_cast<secs::SecsFormat00>(body->elementAt(2));
-  const auto values = std::dynamic_pointer_cast<secs::SecsFormat00>(
-      std::dynamic_pointer_cast<secs::SecsFormat00>(reports->elementAt(0))->elementAt(1));
-  return values->elementAt(1)->getLongValue();
-}
-
 class EventDeliveryTest : public EquipmentTest {
  protected:
   void SetUp() override {

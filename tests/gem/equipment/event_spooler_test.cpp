@@ -6,11 +6,6 @@
 namespace corvane::gem::equipment::test {
 namespace {
 
-std::int64_t ceidOf(const SecsMsgPtr& report) {
-  const auto body = std::dynamic_pointer_cast<secs::SecsFormat00>(report->getDataFormats());
-  return body && body->size() == 3 ? body->elementAt(1)->getLongValue() : -1;
-}
-
 // Notes how many event reports the host had read when the answer to its request arrived.
 class EventsBeforeAnswer : public secs::MessageResponseInterface {
  public:

@@ -55,18 +55,6 @@ class Outcomes : public secs::MessageResponseInterface {
   std::vector<secs::TransactionStatus> statuses_;
 };
 
-std::int64_t ceidOf(const SecsMsgPtr& report) {
-  return std::dynamic_pointer_cast<secs::SecsFormat00>(report->getDataFormats())->elementAt(1)->getLongValue();
-}
-
-std::int64_t waferCountOf(const SecsMsgPtr& report) {
-  const auto body = std::dynamic_pointer_cast<secs::SecsFormat00>(report->getDataFormats());
-  const auto reports = std::dynamic_pointer_cast<secs::SecsFormat00>(body->elementAt(2));
-  const auto values = std::dynamic_pointer_cast<secs::SecsFormat00>(
-      std::dynamic_pointer_cast<secs::SecsFormat00>(reports->elementAt(0))->elementAt(1));
-  return values->elementAt(1)->getLongValue();
-}
-
 class SpoolingTest : public EquipmentTest {
  protected:
   void SetUp() override {

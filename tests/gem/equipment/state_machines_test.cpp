@@ -8,11 +8,6 @@
 namespace corvane::gem::equipment::test {
 namespace {
 
-std::int64_t ceidOf(const SecsMsgPtr& report) {
-  const auto body = std::dynamic_pointer_cast<secs::SecsFormat00>(report->getDataFormats());
-  return body && body->size() == 3 ? body->elementAt(1)->getLongValue() : -1;
-}
-
 class StateMachineTest : public EquipmentTest {
  protected:
   // The six control-state events, as offsets from ControlStateChanged.

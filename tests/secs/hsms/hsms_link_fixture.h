@@ -20,36 +20,12 @@
 #include "engine/secs/message_settings.h"
 #include "engine/secs/transaction_settings.h"
 #include "tests/secs/hsms/hsms_test_support.h"
+#include "tests/secs/session_test_support.h"
 
 namespace corvane::secs::hsms::test {
 
-// A handler object whose operations the test fills.
-struct TableHandler : MessageHandler {
-  MessageHandlerTable table;
-  const MessageHandlerTable& operations() const override { return table; }
-};
-
-// Collects the outcomes a response listener is told.
-struct Outcomes : MessageResponseInterface {
-  bool responseReceived(TransactionStatus status, const std::shared_ptr<SecsMsg>&,
-                        const std::shared_ptr<SecsMsg>&) override {
-    {
-      const std::lock_guard lock(mutex);
-      statuses.push_back(status);
-    }
-    changed.notify_all();
-    return true;
-  }
-  // Waits for `n` outcomes; returns those seen.
-  std::vector<TransactionStatus> waitFor(std::size_t n) {
-    std::unique_lock lock(mutex);
-    changed.wait_for(lock, kDeadline, [&] { return statuses.size() >= n; });
-    return statuses;
-  }
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<TransactionStatus> statuses;
-};
+using secs::test::Outcomes;
+using secs::test::TableHandler;
 
 class HsmsLinkTest : public ::testing::Test {
  protected:

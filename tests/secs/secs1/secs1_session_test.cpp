@@ -24,34 +24,13 @@
 #include "engine/secs/transaction_settings.h"
 #include "tests/secs/secs1/pty_pair.h"
 #include "tests/secs/secs1/secs1_test_support.h"
+#include "tests/secs/session_test_support.h"
 
 namespace corvane::secs::secs1::test {
 namespace {
 
-struct TableHandler : MessageHandler {
-  MessageHandlerTable table;
-  const MessageHandlerTable& operations() const override { return table; }
-};
-
-struct Outcomes : MessageResponseInterface {
-  bool responseReceived(TransactionStatus status, const std::shared_ptr<SecsMsg>&,
-                        const std::shared_ptr<SecsMsg>&) override {
-    {
-      const std::lock_guard lock(mutex);
-      statuses.push_back(status);
-    }
-    changed.notify_all();
-    return true;
-  }
-  std::vector<TransactionStatus> waitFor(std::size_t n) {
-    std::unique_lock lock(mutex);
-    changed.wait_for(lock, kWait, [&] { return statuses.size() >= n; });
-    return statuses;
-  }
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<TransactionStatus> statuses;
-};
+using secs::test::Outcomes;
+using secs::test::TableHandler;
 
 // Every event of the default bus with one id.
 struct EventsOf : SecsEventListener {
