@@ -719,6 +719,11 @@ void ORVOMessageBean::sendLocked(int32_t deviceId) {
     reportStatus(MessageNotifier::CANNOT_SEND);
     embedding::debugPrint(11, [&] { return "Message " + secs::loggedText(message->toString()) + " not sent."; });
     if (!initialisationFailure.empty()) LOG4CXX_ERROR(infoLog(), initialisationFailure);
+    // A session the equipment refused may be closed already; the caller still learns the
+    // equipment's reason, as it does while the refused session is open.
+    if (const auto refused = link->getSessionManager()) {
+      if (auto reason = refused->refusal(); !reason.empty()) throw secs::SecsException(std::move(reason));
+    }
     return;
   }
   message->setSession(session);

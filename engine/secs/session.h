@@ -57,6 +57,9 @@ class Session : public SecsSession, public std::enable_shared_from_this<Session>
   virtual const void* connectionSource() const = 0;
   // This side is the host: it opened the connection (HSMS) or sends with the R bit clear (SECS-I).
   virtual bool getIsHost() const = 0;
+  // Why the peer refused this session, empty when it did not; kept after the connection is gone,
+  // since the refusal is then the reason nothing can be sent.
+  virtual std::string refusal() const { return {}; }
 
   void addMessageHandler(const MessageHandlerPtr& handler);
   void removeMessageHandler(const MessageHandler* handler);

@@ -64,12 +64,21 @@ std::chrono::milliseconds HsmsSession::controlTimeout() const {
 
 // ---- sending ----
 
+namespace {
+std::string unselectedText(int deselectReason) {
+  return "Attempt to send message on unselected session - " + deselectReasonText(deselectReason, false);
+}
+}  // namespace
+
+std::string HsmsSession::refusal() const {
+  return deselectReason_ == 0 ? std::string() : unselectedText(deselectReason_);
+}
+
 void HsmsSession::writeDataMessage(const SecsMsgPtr& message, const TransactionPtr& transaction) {
   const std::lock_guard lock(sendMutex_);
   const auto connection = getConnectionManager();
   if (!selected_) {
-    const auto reason = "Attempt to send message on unselected session - " +
-                        deselectReasonText(deselectReason_, false);
+    const auto reason = unselectedText(deselectReason_);
     LOG4CXX_WARN(textLog(), reason);
     throw SecsException(reason);
   }

@@ -56,6 +56,7 @@ class HsmsSession final : public Session {
   const void* connectionSource() const override { return getConnectionManager().get(); }
   // The connection's active flag: this side opened the connection and is the host.
   bool getIsHost() const override;
+  std::string refusal() const override;
   // Refuses an unselected session.
   void writeDataMessage(const SecsMsgPtr& message, const TransactionPtr& transaction) override;
   std::string text() const override;
