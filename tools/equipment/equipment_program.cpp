@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/secs/hsms/hsms_active_front.h"
+#include "engine/secs/hsms/hsms_passive_front.h"
+#include "engine/secs/message_settings.h"
 #include "engine/secs/secs_format.h"
 #include "tools/equipment/recipe_store.h"
 #include "tools/equipment/remote_commands.h"
@@ -14,6 +17,8 @@ using gem::equipment::CommunicationState;
 using gem::equipment::ControlState;
 
 constexpr const char* kEquipmentName = "corvane-equipment";
+// How often an active equipment tries its host again while it has no session.
+constexpr std::chrono::seconds kReconnectInterval{2};
 
 ControlState controlStateOf(InitialControlState state) {
   switch (state) {
@@ -55,6 +60,18 @@ void EquipmentProgram::prepareEquipment() {
   model.setValue("SOFTREV", std::make_shared<secs::SecsFormat20>(options_.softrev.value_or(model_.softrev)));
   model.setValue("EstablishCommunicationsTimeout",
                  std::make_shared<secs::SecsFormat54>(static_cast<std::uint32_t>(options_.establishCommunications.count())));
+  if (!options_.spoolStreams.empty() && !model.variable("EnableSpooling")) {
+    gem::equipment::EquipmentVariable enable;
+    enable.id = firstFreeId(model);
+    enable.name = "EnableSpooling";
+    enable.kind = gem::equipment::VariableKind::CONSTANT;
+    enable.valueType = 11;
+    enable.value = std::make_shared<secs::SecsFormat11>(true);
+    model.addVariable(std::move(enable));
+  }
+  auto settings = equipment_->settings();
+  settings.spoolDirectory = options_.spoolDirectory;
+  equipment_->setSettings(settings);
   equipment_->setInitialStates(CommunicationState::DISABLED, controlStateOf(options_.controlState));
   auto& online = equipment_->online();
   online.setAllowUnsafeGEMControlStateChanges(options_.allowUnsafeControlStateChanges);
@@ -71,29 +88,57 @@ void EquipmentProgram::prepareEquipment() {
   scenario_->setGeneratedValues(0);
 }
 
+std::shared_ptr<secs::hsms::HsmsFront> EquipmentProgram::makeFront() const {
+  if (options_.active) {
+    auto front = std::make_shared<secs::hsms::HsmsActiveFront>(options_.active->host, options_.active->port,
+                                                               options_.deviceId);
+    front->setRetryInterval(kReconnectInterval);
+    // The front is made for hosts, which send no S9F9; this process is the equipment, which does.
+    secs::MessageSettings::instance().setIgnoreAllTimeouts(false);
+    return front;
+  }
+  auto front = secs::hsms::HsmsPassiveFront::create(options_.port, options_.deviceId);
+  front->setAddress(options_.address);
+  return front;
+}
+
 std::optional<std::string> EquipmentProgram::start() {
   prepareEquipment();
-  front_ = secs::hsms::HsmsPassiveFront::create(options_.port, options_.deviceId);
+  front_ = makeFront();
   secs::hsms::HsmsTimers timers;
   timers.t3 = options_.t3;
   timers.t6 = options_.t6;
   timers.t7 = options_.t7;
   timers.t8 = options_.t8;
   front_->setTimers(timers);
-  front_->setAddress(options_.address);
   equipment_->registerWrapperForEquipmentControl(front_);
+  if (const auto spool = equipment_->spool(); spool && !options_.spoolStreams.empty()) {
+    (void)spool->setStreams(options_.spoolStreams);
+  }
+  const std::string where = options_.active ? options_.active->host + ":" + std::to_string(options_.active->port)
+                                            : options_.address + ":" + std::to_string(options_.port);
   try {
+    // An active front keeps trying on its own thread, so a host that is not up yet is no failure.
     front_->initializeConnection();
   } catch (const std::exception& error) {
-    return "cannot listen on " + options_.address + ":" + std::to_string(options_.port) + ": " + error.what();
+    return "cannot listen on " + where + ": " + error.what();
   }
-  log_.line("equipment", "serving MDLN \"" + options_.mdln.value_or(model_.mdln) + "\" on " + options_.address + ":" +
-                             std::to_string(port()) + ", device id " + std::to_string(options_.deviceId));
+  const std::string mdln = "MDLN \"" + options_.mdln.value_or(model_.mdln) + "\"";
+  const std::string device = ", device id " + std::to_string(options_.deviceId);
+  if (options_.active) {
+    log_.line("equipment", "serving " + mdln + " to the host at " + where + device);
+  } else {
+    log_.line("equipment", "serving " + mdln + " on " + options_.address + ":" + std::to_string(port()) + device);
+  }
   equipment_->setEnabled(true);
   scenario_->start();
   return std::nullopt;
 }
 
-std::uint16_t EquipmentProgram::port() const { return front_ ? front_->listeningPort() : 0; }
+std::uint16_t EquipmentProgram::port() const {
+  if (options_.active) return options_.active->port;
+  const auto* passive = dynamic_cast<const secs::hsms::HsmsPassiveFront*>(front_.get());
+  return passive ? passive->listeningPort() : 0;
+}
 
 }  // namespace corvane::equipment
