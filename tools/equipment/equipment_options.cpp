@@ -159,8 +159,8 @@ std::variant<EquipmentOptions, int> parseCommandLine(const std::vector<std::stri
 
   std::vector<std::string> spooled;
   app.add_option("--spool", spooled,
-                 "STREAM or STREAM:FUNCTION: spooled while the host is away, as if it had asked with S2F43, "
-                 "e.g. --spool 6 (repeatable)");
+                 "STREAM or STREAM:FUNCTION: spooled whenever the host is away, as if it had asked for it with "
+                 "S2F43 (also after a start-up that switched spooling off), e.g. --spool 6 (repeatable)");
   std::string spoolDirectory = options.spoolDirectory.string();
   app.add_option("--spool-directory", spoolDirectory, "the directory the spool keeps its messages in")
       ->capture_default_str();

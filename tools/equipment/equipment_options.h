@@ -63,8 +63,9 @@ struct EquipmentOptions {
   Scenario scenario;
   std::map<std::string, std::uint8_t> commands;  // over the model file's table
   std::filesystem::path recipeDirectory = "equipment-recipes";
-  // The streams spooled while the host is away, as if the host had asked with S2F43 (stream ->
-  // functions, none: the whole stream); empty: no spool unless the model has one.
+  // The streams spooled while the host is away, as if the host had asked for them with S2F43
+  // before each loss of communication (stream -> functions, none: the whole stream); empty: no
+  // spool unless the model has one.
   std::map<int, std::set<int>> spoolStreams;
   std::filesystem::path spoolDirectory = "equipment-spool";
   bool allowUnsafeControlStateChanges = false;

@@ -39,6 +39,23 @@ std::int64_t firstFreeId(const gem::equipment::EquipmentModel& model) {
   return highest + 1;
 }
 
+// Stands for a host that asked for spooling: our host's start-up switches spooling off, so the
+// streams of --spool are set again whenever communication is lost.
+class SpoolRequest final : public gem::equipment::EquipmentListener {
+ public:
+  SpoolRequest(std::weak_ptr<gem::equipment::GemEquipment> equipment, gem::equipment::SpoolHandler::Streams streams)
+      : equipment_(std::move(equipment)), streams_(std::move(streams)) {}
+  void communicationStateChanged(CommunicationState from, CommunicationState) override {
+    if (from != CommunicationState::COMMUNICATING) return;
+    const auto equipment = equipment_.lock();
+    if (const auto spool = equipment ? equipment->spool() : nullptr) (void)spool->setStreams(streams_);
+  }
+
+ private:
+  std::weak_ptr<gem::equipment::GemEquipment> equipment_;
+  const gem::equipment::SpoolHandler::Streams streams_;
+};
+
 }  // namespace
 
 EquipmentProgram::EquipmentProgram(EquipmentOptions options, ToolModel model, EquipmentLog& log)
@@ -83,6 +100,9 @@ void EquipmentProgram::prepareEquipment() {
   equipment_->addMessageHandler(std::make_shared<RemoteCommandHandler>(std::move(commands), log_));
   equipment_->addMessageHandler(std::make_shared<RecipeStore>(options_.recipeDirectory));
   equipment_->addListener(std::make_shared<StatePrinter>(log_));
+  if (!options_.spoolStreams.empty()) {
+    equipment_->addListener(std::make_shared<SpoolRequest>(equipment_, options_.spoolStreams));
+  }
 
   scenario_ = std::make_unique<ScenarioPlayer>(equipment_, options_.scenario, model_, log_);
   scenario_->setGeneratedValues(0);

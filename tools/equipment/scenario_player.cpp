@@ -169,6 +169,9 @@ void ScenarioPlayer::playEvents(std::stop_token token) {
       continue;
     }
     waitingShown = false;
+    if (result.outcome == gem::equipment::SendOutcome::SPOOLED) {
+      log_.line("scenario", "event " + std::to_string(ceid) + " #" + std::to_string(number) + " spooled");
+    }
     {
       const std::lock_guard lock(replies_->mutex);
       if (replies_->again.erase(number) > 0) {

@@ -42,6 +42,11 @@ TEST_F(HostAgainstEquipment, EventsSpooledWhileTheHostIsAwayArriveOnceEachInOrde
   // address is given back, while the equipment spools its events.
   ASSERT_EQ(publish_string(w_, "gemhost/configuration/equipmenthostname", "127.0.0.2"), 0);
   ASSERT_TRUE(equipment_->waitForLine("Spooling activated")) << equipment_->output();
+  // Back once the spool holds a good number of events; more are made while the host returns.
+  const auto first = equipment_->waitForLine(" spooled");
+  ASSERT_TRUE(first) << equipment_->output();
+  const auto number = std::stoi(first->substr(first->find('#') + 1));
+  ASSERT_TRUE(equipment_->waitForLine("#" + std::to_string(number + 10) + " spooled")) << equipment_->output();
   ASSERT_EQ(publish_string(w_, "gemhost/configuration/equipmenthostname", "127.0.0.1"), 0);
 
   ASSERT_TRUE(equipment_->waitForLine(std::to_string(kEvents) + " events sent, " + std::to_string(kEvents) +
