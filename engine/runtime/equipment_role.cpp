@@ -1,11 +1,14 @@
 #include "engine/runtime/equipment_role.h"
 
+#include <chrono>
 #include <string_view>
 
 #include "engine/gem/equipment/gem_equipment.h"
 #include "engine/runtime/corvane_controller.h"
 #include "engine/runtime/equipment_link_controller.h"
+#include "engine/secs/hsms/hsms_active_front.h"
 #include "engine/secs/hsms/hsms_passive_front.h"
+#include "engine/secs/message_settings.h"
 
 namespace corvane::runtime {
 namespace {
@@ -14,11 +17,28 @@ namespace {
 constexpr std::int64_t kFirstGemVariableId = 1;
 // A simulated equipment is not offered to the network unless asked to.
 constexpr std::string_view kEquipmentListenAddress = "127.0.0.1";
+// How often an equipment without a session tries its host again, unless the settings say.
+constexpr std::chrono::seconds kHostRetryInterval{2};
 
 }  // namespace
 
 bool actsAsEquipment(const CorvaneController& controller, const LinkSettings& settings) {
   return settings.gemCompliant && !dynamic_cast<const EquipmentLinkController*>(&controller);
+}
+
+secs::SecsLinkPtr connectingEquipmentLink(const CorvaneController& controller, const LinkSettings& settings) {
+  if (settings.hostToConnect.empty() || settings.port < kFirstTcpPort || !actsAsEquipment(controller, settings)) {
+    return nullptr;
+  }
+  auto front = std::make_shared<secs::hsms::HsmsActiveFront>(
+      settings.hostToConnect, static_cast<std::uint16_t>(settings.port), static_cast<std::uint16_t>(settings.deviceId));
+  const auto retry = settings.activeConnectionRetryInterval > 0
+                         ? std::chrono::milliseconds(static_cast<std::int64_t>(settings.activeConnectionRetryInterval * 1000))
+                         : std::chrono::milliseconds(kHostRetryInterval);
+  front->setRetryInterval(retry);
+  // The front is made for hosts, which send no S9F9; the equipment does.
+  secs::MessageSettings::instance().setIgnoreAllTimeouts(false);
+  return front;
 }
 
 void chooseListenAddress(const CorvaneController& controller, const LinkSettings& settings,
