@@ -1,6 +1,7 @@
-// A runtime controller acting as equipment with GEM on: its passive link is served by the
-// equipment side of GEM under the tool's name, for its device id only; a host controller never
-// takes the role; and no engine property switches the control state model's safety off.
+// A runtime controller acting as equipment with GEM on: its passive link (or, when it names its
+// host, the connection it makes to that host) is served by the equipment side of GEM under the
+// tool's name, for its device id only; a host controller never takes the role; and no engine
+// property switches the control state model's safety off.
 #include <fstream>
 #include <sstream>
 
