@@ -79,7 +79,8 @@ TEST_F(HostAgainstEquipment, ATraceTheHostStartsDeliversEverySampleInOrder) {
                    "rptids":)");
   // One event: the host starts the trace once.
   ASSERT_TRUE(startOperational({"--event", "7501", "--count", "1"}, model)) << equipment_->output();
-  ASSERT_TRUE(equipment_->waitForLine("Trace 1 started by the host: 5 samples")) << equipment_->output();
+  ASSERT_TRUE(equipment_->waitForLine("Trace 1 started by the host: " + std::to_string(kSamples) + " samples"))
+      << equipment_->output();
   const std::string topic = "gemhost/variables/trid/chambertrace";
   std::vector<std::string> samples;
   {
