@@ -6,9 +6,7 @@
 #include "engine/gem/equipment/gem_equipment.h"
 #include "engine/runtime/corvane_controller.h"
 #include "engine/runtime/equipment_link_controller.h"
-#include "engine/secs/hsms/hsms_active_front.h"
 #include "engine/secs/hsms/hsms_passive_front.h"
-#include "engine/secs/message_settings.h"
 
 namespace corvane::runtime {
 namespace {
@@ -30,15 +28,11 @@ secs::SecsLinkPtr connectingEquipmentLink(const CorvaneController& controller, c
   if (settings.hostToConnect.empty() || settings.port < kFirstTcpPort || !actsAsEquipment(controller, settings)) {
     return nullptr;
   }
-  auto front = std::make_shared<secs::hsms::HsmsActiveFront>(
-      settings.hostToConnect, static_cast<std::uint16_t>(settings.port), static_cast<std::uint16_t>(settings.deviceId));
   const auto retry = settings.activeConnectionRetryInterval > 0
                          ? std::chrono::milliseconds(static_cast<std::int64_t>(settings.activeConnectionRetryInterval * 1000))
                          : std::chrono::milliseconds(kHostRetryInterval);
-  front->setRetryInterval(retry);
-  // The front is made for hosts, which send no S9F9; the equipment does.
-  secs::MessageSettings::instance().setIgnoreAllTimeouts(false);
-  return front;
+  return gem::equipment::connectingFront(settings.hostToConnect, static_cast<std::uint16_t>(settings.port),
+                                         static_cast<std::uint16_t>(settings.deviceId), retry);
 }
 
 void chooseListenAddress(const CorvaneController& controller, const LinkSettings& settings,

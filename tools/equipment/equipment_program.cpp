@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/secs/hsms/hsms_active_front.h"
 #include "engine/secs/hsms/hsms_passive_front.h"
-#include "engine/secs/message_settings.h"
 #include "engine/secs/secs_format.h"
 #include "tools/equipment/recipe_store.h"
 #include "tools/equipment/remote_commands.h"
@@ -110,12 +108,8 @@ void EquipmentProgram::prepareEquipment() {
 
 std::shared_ptr<secs::hsms::HsmsFront> EquipmentProgram::makeFront() const {
   if (options_.active) {
-    auto front = std::make_shared<secs::hsms::HsmsActiveFront>(options_.active->host, options_.active->port,
-                                                               options_.deviceId);
-    front->setRetryInterval(kReconnectInterval);
-    // The front is made for hosts, which send no S9F9; this process is the equipment, which does.
-    secs::MessageSettings::instance().setIgnoreAllTimeouts(false);
-    return front;
+    return gem::equipment::connectingFront(options_.active->host, options_.active->port, options_.deviceId,
+                                           kReconnectInterval);
   }
   auto front = secs::hsms::HsmsPassiveFront::create(options_.port, options_.deviceId);
   front->setAddress(options_.address);
