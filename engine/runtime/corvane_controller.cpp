@@ -316,9 +316,12 @@ void CorvaneController::createPassiveLink(const LinkSettings& s) {
                                std::to_string(s.deviceId) + (s.gemCompliant ? " with GEM" : " without GEM"));
   Link link;
   try {
-    link = s.port < kFirstTcpPort ? makeSerialLink(s, LinkRole::Passive, s.port)
-                                  : secs::hsms::HsmsPassiveFront::create(static_cast<std::uint16_t>(s.port),
-                                                                         static_cast<std::uint16_t>(s.deviceId));
+    link = connectingEquipmentLink(*this, s);
+    if (!link) {
+      link = s.port < kFirstTcpPort ? makeSerialLink(s, LinkRole::Passive, s.port)
+                                    : secs::hsms::HsmsPassiveFront::create(static_cast<std::uint16_t>(s.port),
+                                                                           static_cast<std::uint16_t>(s.deviceId));
+    }
   } catch (const std::exception& error) {
     LOG4CXX_ERROR(controllerLog(), "Passive link on port " << s.port << " not created: " << error.what());
     return;
@@ -451,6 +454,10 @@ void CorvaneController::setPersistenceFileName(std::optional<std::string> name) 
 
 void CorvaneController::setPassiveAddress(std::string address) {
   changeSettings([&](LinkSettings& s) { s.passiveAddress = std::move(address); });
+}
+
+void CorvaneController::setHostToConnect(std::string host) {
+  changeSettings([&](LinkSettings& s) { s.hostToConnect = std::move(host); });
 }
 
 void CorvaneController::setGemCompliant(bool flag) {

@@ -127,6 +127,9 @@ class CorvaneController : public dataflow::LifeCycle,
   void setPersistenceFileName(std::optional<std::string> name);
   // Taken by the passive link made next.
   void setPassiveAddress(std::string address);
+  // Taken by the passive link made next: a tool playing the equipment connects to this host
+  // instead of listening (see equipment_role.h); empty: it listens.
+  void setHostToConnect(std::string host);
   bool getGemCompliant() const;
   void setGemCompliant(bool flag);
   std::string getPassiveToolTarget() const;

@@ -1,5 +1,6 @@
 #include "engine/runtime/equipment_role.h"
 
+#include <chrono>
 #include <string_view>
 
 #include "engine/gem/equipment/gem_equipment.h"
@@ -14,11 +15,24 @@ namespace {
 constexpr std::int64_t kFirstGemVariableId = 1;
 // A simulated equipment is not offered to the network unless asked to.
 constexpr std::string_view kEquipmentListenAddress = "127.0.0.1";
+// How often an equipment without a session tries its host again, unless the settings say.
+constexpr std::chrono::seconds kHostRetryInterval{2};
 
 }  // namespace
 
 bool actsAsEquipment(const CorvaneController& controller, const LinkSettings& settings) {
   return settings.gemCompliant && !dynamic_cast<const EquipmentLinkController*>(&controller);
+}
+
+secs::SecsLinkPtr connectingEquipmentLink(const CorvaneController& controller, const LinkSettings& settings) {
+  if (settings.hostToConnect.empty() || settings.port < kFirstTcpPort || !actsAsEquipment(controller, settings)) {
+    return nullptr;
+  }
+  const auto retry = settings.activeConnectionRetryInterval > 0
+                         ? std::chrono::milliseconds(static_cast<std::int64_t>(settings.activeConnectionRetryInterval * 1000))
+                         : std::chrono::milliseconds(kHostRetryInterval);
+  return gem::equipment::connectingFront(settings.hostToConnect, static_cast<std::uint16_t>(settings.port),
+                                         static_cast<std::uint16_t>(settings.deviceId), retry);
 }
 
 void chooseListenAddress(const CorvaneController& controller, const LinkSettings& settings,

@@ -1,6 +1,7 @@
 // The controller's equipment role: a plain controller (one without a link to an equipment of its
 // own, so not a host) with GEM switched on is the equipment of the host that connects to its
-// passive link, and that link is served by the equipment side of GEM under the tool's name.
+// passive link (or that it connects to, when the settings name the host), and that link is
+// served by the equipment side of GEM under the tool's name.
 // The host controllers never take this role. Called by the controller when it makes its passive
 // link and when it is destroyed; any thread.
 #pragma once
@@ -17,6 +18,10 @@ class CorvaneController;
 
 // Whether the controller plays the equipment with these settings.
 bool actsAsEquipment(const CorvaneController& controller, const LinkSettings& settings);
+// The link of a tool playing the equipment that connects to its host itself (hostToConnect set,
+// a TCP port): an active HSMS front that keeps trying while it has no session. Null when the
+// tool listens.
+secs::SecsLinkPtr connectingEquipmentLink(const CorvaneController& controller, const LinkSettings& settings);
 // Before the passive link listens: a tool playing the equipment is reached from this machine
 // only (127.0.0.1) unless the settings give an address; a host's link listens as given.
 void chooseListenAddress(const CorvaneController& controller, const LinkSettings& settings,

@@ -38,6 +38,9 @@ struct LinkSettings {
   // The address the passive link listens on; empty: every interface for a host's link,
   // 127.0.0.1 for a tool that plays the equipment (see equipment_role.h).
   std::string passiveAddress;
+  // A tool playing the equipment with a host named here connects to that host on `port` (an
+  // active HSMS front, tried again while it has no session) instead of listening.
+  std::string hostToConnect;
   bool gemCompliant = false;
   bool autoconnect = false;
 

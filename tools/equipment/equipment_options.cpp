@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace corvane::equipment {
 namespace {
@@ -22,6 +23,8 @@ Examples:
   corvane-equipment --port 5000 --event 7501 --window 8 --count 100000
   corvane-equipment --alarm 9001 --alarm-every 3000 --command START=0 --command STOP=2
   corvane-equipment --address 0.0.0.0 --port 5000 --device-id 3 --recipes /srv/tool/recipes
+  corvane-equipment --active 192.168.1.20:5000 --device-id 3
+  corvane-equipment --event 7501 --every 200 --spool 6 --spool 5:1 --spool-directory /srv/tool/spool
 
 The model file is the JSON form of the GEM host model, the same file a host uses. Beyond it the
 equipment reads, where present: on a variable "value" (its value; absent: generated from the
@@ -50,6 +53,36 @@ std::pair<std::string, std::uint8_t> parseCommand(const std::string& text) {
   return {text.substr(0, equals), static_cast<std::uint8_t>(code)};
 }
 
+// A number of the text from `lowest` to `highest`; nothing for anything else.
+std::optional<unsigned> numberIn(std::string_view text, unsigned lowest, unsigned highest) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// "HOST:PORT".
+HostAddress parseHost(const std::string& text) {
+  const auto colon = text.rfind(':');
+  const auto port = colon == std::string::npos ? std::nullopt : numberIn(std::string_view(text).substr(colon + 1), 1, 65535);
+  if (colon == 0 || !port) throw CLI::ValidationError("--active", "expected HOST:PORT, found \"" + text + "\"");
+  return {text.substr(0, colon), static_cast<std::uint16_t>(*port)};
+}
+
+// "STREAM" or "STREAM:FUNCTION"; stream 1 is never spooled.
+std::pair<int, std::optional<int>> parseSpooled(const std::string& text) {
+  const auto colon = text.find(':');
+  const auto stream = numberIn(std::string_view(text).substr(0, colon), 2, 127);
+  const auto function =
+      colon == std::string::npos ? std::optional<unsigned>(0) : numberIn(std::string_view(text).substr(colon + 1), 1, 255);
+  if (!stream || !function) {
+    throw CLI::ValidationError("--spool", "expected STREAM or STREAM:FUNCTION (stream 2 to 127), found \"" + text + "\"");
+  }
+  return {static_cast<int>(*stream), colon == std::string::npos ? std::nullopt : std::optional<int>(*function)};
+}
+
 }  // namespace
 
 std::variant<EquipmentOptions, int> parseCommandLine(const std::vector<std::string>& arguments) {
@@ -58,10 +91,17 @@ std::variant<EquipmentOptions, int> parseCommandLine(const std::vector<std::stri
                "corvane-equipment"};
   app.footer(kFooter);
 
-  app.add_option("--address", options.address, "the address listened on (127.0.0.1; 0.0.0.0 for every one)")
-      ->capture_default_str();
-  app.add_option("--port", options.port, "the HSMS port (0: a free one, named in the ready line)")
-      ->capture_default_str();
+  auto* addressOption =
+      app.add_option("--address", options.address, "the address listened on (127.0.0.1; 0.0.0.0 for every one)")
+          ->capture_default_str();
+  auto* portOption = app.add_option("--port", options.port, "the HSMS port (0: a free one, named in the ready line)")
+                         ->capture_default_str();
+  std::string active;
+  app.add_option("--active", active,
+                 "HOST:PORT: connect to the host there (again every few seconds while not connected) instead of "
+                 "listening, e.g. --active 127.0.0.1:5000")
+      ->excludes(portOption)
+      ->excludes(addressOption);
   app.add_option("--device-id", options.deviceId, "the HSMS session id the equipment answers to")
       ->capture_default_str();
   std::string model;
@@ -117,6 +157,14 @@ std::variant<EquipmentOptions, int> parseCommandLine(const std::vector<std::stri
   app.add_option("--recipes", recipes, "the directory of the process programs (S7F3, S7F5, S7F17, S7F19)")
       ->capture_default_str();
 
+  std::vector<std::string> spooled;
+  app.add_option("--spool", spooled,
+                 "STREAM or STREAM:FUNCTION: spooled whenever the host is away, as if it had asked for it with "
+                 "S2F43 (also after a start-up that switched spooling off), e.g. --spool 6 (repeatable)");
+  std::string spoolDirectory = options.spoolDirectory.string();
+  app.add_option("--spool-directory", spoolDirectory, "the directory the spool keeps its messages in")
+      ->capture_default_str();
+
   app.add_flag("--allowUnsafeGEMControlStateChanges", options.allowUnsafeControlStateChanges,
                "let the operator set any control state directly, skipping the GEM transitions (unsafe)");
   app.add_flag("--allowUnsafeAndPossiblyDangerousViolationsOfTheGEMControlStateModel",
@@ -130,6 +178,18 @@ std::variant<EquipmentOptions, int> parseCommandLine(const std::vector<std::stri
       auto [name, hcack] = parseCommand(command);
       options.commands.insert_or_assign(std::move(name), hcack);
     }
+    if (!active.empty()) options.active = parseHost(active);
+    std::set<int> wholeStreams;
+    for (const auto& text : spooled) {
+      const auto [stream, function] = parseSpooled(text);
+      if (function) {
+        options.spoolStreams[stream].insert(*function);
+      } else {
+        wholeStreams.insert(stream);
+      }
+    }
+    // A whole stream takes in every function also named for it (no function listed: all of them).
+    for (const auto stream : wholeStreams) options.spoolStreams[stream].clear();
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? kExitSuccess : kExitBadInput;
@@ -150,6 +210,7 @@ std::variant<EquipmentOptions, int> parseCommandLine(const std::vector<std::stri
   if (window > 0) scenario.window = window;
   scenario.alarmPeriod = std::chrono::milliseconds(alarmEvery);
   options.recipeDirectory = recipes;
+  options.spoolDirectory = spoolDirectory;
   return options;
 }
 

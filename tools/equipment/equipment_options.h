@@ -1,8 +1,9 @@
-// The command line of corvane-equipment: where the equipment listens, which model it serves (a
+// The command line of corvane-equipment: where the equipment listens (or which host it
+// connects to), which model it serves (a
 // file in the JSON form of the GEM host model, or the built-in sample tool), its identity and
 // timers, the scenario it plays once the host has enabled its events (events at a period or as
 // fast as the host acknowledges, alarms set and cleared in turn), the remote-command answers,
-// the recipe directory and the two unsafe control-state switches. Parsed once at start; plain
+// the recipe directory, the spool and the two unsafe control-state switches. Parsed once at start; plain
 // values.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -34,9 +36,18 @@ struct Scenario {
   std::chrono::milliseconds alarmPeriod{2000};  // between two alarm changes
 };
 
+// The host an equipment connects to itself.
+struct HostAddress {
+  std::string host;
+  std::uint16_t port = 0;
+};
+
 struct EquipmentOptions {
   std::string address = "127.0.0.1";
   std::uint16_t port = 5010;  // 0: a free port, printed in the ready line
+  // Set: the equipment connects to this host (again and again while it has no session) instead
+  // of listening.
+  std::optional<HostAddress> active;
   std::uint16_t deviceId = 1;
   std::optional<std::filesystem::path> modelFile;  // absent: the built-in sample tool
   std::optional<std::string> mdln;                  // over the model file's
@@ -52,6 +63,11 @@ struct EquipmentOptions {
   Scenario scenario;
   std::map<std::string, std::uint8_t> commands;  // over the model file's table
   std::filesystem::path recipeDirectory = "equipment-recipes";
+  // The streams spooled while the host is away, as if the host had asked for them with S2F43
+  // before each loss of communication (stream -> functions, none: the whole stream); empty: no
+  // spool unless the model has one.
+  std::map<int, std::set<int>> spoolStreams;
+  std::filesystem::path spoolDirectory = "equipment-spool";
   bool allowUnsafeControlStateChanges = false;
   bool allowControlStateViolations = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/secs/hsms/hsms_passive_front.h"
 #include "engine/secs/secs_format.h"
 #include "tools/equipment/recipe_store.h"
 #include "tools/equipment/remote_commands.h"
@@ -14,6 +15,8 @@ using gem::equipment::CommunicationState;
 using gem::equipment::ControlState;
 
 constexpr const char* kEquipmentName = "corvane-equipment";
+// How often an active equipment tries its host again while it has no session.
+constexpr std::chrono::seconds kReconnectInterval{2};
 
 ControlState controlStateOf(InitialControlState state) {
   switch (state) {
@@ -33,6 +36,23 @@ std::int64_t firstFreeId(const gem::equipment::EquipmentModel& model) {
   for (const auto& event : model.events()) highest = std::max(highest, event.id);
   return highest + 1;
 }
+
+// Stands for a host that asked for spooling: our host's start-up switches spooling off, so the
+// streams of --spool are set again whenever communication is lost.
+class SpoolRequest final : public gem::equipment::EquipmentListener {
+ public:
+  SpoolRequest(std::weak_ptr<gem::equipment::GemEquipment> equipment, gem::equipment::SpoolHandler::Streams streams)
+      : equipment_(std::move(equipment)), streams_(std::move(streams)) {}
+  void communicationStateChanged(CommunicationState from, CommunicationState) override {
+    if (from != CommunicationState::COMMUNICATING) return;
+    const auto equipment = equipment_.lock();
+    if (const auto spool = equipment ? equipment->spool() : nullptr) (void)spool->setStreams(streams_);
+  }
+
+ private:
+  std::weak_ptr<gem::equipment::GemEquipment> equipment_;
+  const gem::equipment::SpoolHandler::Streams streams_;
+};
 
 }  // namespace
 
@@ -55,6 +75,18 @@ void EquipmentProgram::prepareEquipment() {
   model.setValue("SOFTREV", std::make_shared<secs::SecsFormat20>(options_.softrev.value_or(model_.softrev)));
   model.setValue("EstablishCommunicationsTimeout",
                  std::make_shared<secs::SecsFormat54>(static_cast<std::uint32_t>(options_.establishCommunications.count())));
+  if (!options_.spoolStreams.empty() && !model.variable("EnableSpooling")) {
+    gem::equipment::EquipmentVariable enable;
+    enable.id = firstFreeId(model);
+    enable.name = "EnableSpooling";
+    enable.kind = gem::equipment::VariableKind::CONSTANT;
+    enable.valueType = 11;
+    enable.value = std::make_shared<secs::SecsFormat11>(true);
+    model.addVariable(std::move(enable));
+  }
+  auto settings = equipment_->settings();
+  settings.spoolDirectory = options_.spoolDirectory;
+  equipment_->setSettings(settings);
   equipment_->setInitialStates(CommunicationState::DISABLED, controlStateOf(options_.controlState));
   auto& online = equipment_->online();
   online.setAllowUnsafeGEMControlStateChanges(options_.allowUnsafeControlStateChanges);
@@ -66,34 +98,61 @@ void EquipmentProgram::prepareEquipment() {
   equipment_->addMessageHandler(std::make_shared<RemoteCommandHandler>(std::move(commands), log_));
   equipment_->addMessageHandler(std::make_shared<RecipeStore>(options_.recipeDirectory));
   equipment_->addListener(std::make_shared<StatePrinter>(log_));
+  if (!options_.spoolStreams.empty()) {
+    equipment_->addListener(std::make_shared<SpoolRequest>(equipment_, options_.spoolStreams));
+  }
 
   scenario_ = std::make_unique<ScenarioPlayer>(equipment_, options_.scenario, model_, log_);
   scenario_->setGeneratedValues(0);
 }
 
+std::shared_ptr<secs::hsms::HsmsFront> EquipmentProgram::makeFront() const {
+  if (options_.active) {
+    return gem::equipment::connectingFront(options_.active->host, options_.active->port, options_.deviceId,
+                                           kReconnectInterval);
+  }
+  auto front = secs::hsms::HsmsPassiveFront::create(options_.port, options_.deviceId);
+  front->setAddress(options_.address);
+  return front;
+}
+
 std::optional<std::string> EquipmentProgram::start() {
   prepareEquipment();
-  front_ = secs::hsms::HsmsPassiveFront::create(options_.port, options_.deviceId);
+  front_ = makeFront();
   secs::hsms::HsmsTimers timers;
   timers.t3 = options_.t3;
   timers.t6 = options_.t6;
   timers.t7 = options_.t7;
   timers.t8 = options_.t8;
   front_->setTimers(timers);
-  front_->setAddress(options_.address);
   equipment_->registerWrapperForEquipmentControl(front_);
+  if (const auto spool = equipment_->spool(); spool && !options_.spoolStreams.empty()) {
+    (void)spool->setStreams(options_.spoolStreams);
+  }
+  const std::string where = options_.active ? options_.active->host + ":" + std::to_string(options_.active->port)
+                                            : options_.address + ":" + std::to_string(options_.port);
   try {
+    // An active front keeps trying on its own thread, so a host that is not up yet is no failure.
     front_->initializeConnection();
   } catch (const std::exception& error) {
-    return "cannot listen on " + options_.address + ":" + std::to_string(options_.port) + ": " + error.what();
+    return "cannot listen on " + where + ": " + error.what();
   }
-  log_.line("equipment", "serving MDLN \"" + options_.mdln.value_or(model_.mdln) + "\" on " + options_.address + ":" +
-                             std::to_string(port()) + ", device id " + std::to_string(options_.deviceId));
+  const std::string mdln = "MDLN \"" + options_.mdln.value_or(model_.mdln) + "\"";
+  const std::string device = ", device id " + std::to_string(options_.deviceId);
+  if (options_.active) {
+    log_.line("equipment", "serving " + mdln + " to the host at " + where + device);
+  } else {
+    log_.line("equipment", "serving " + mdln + " on " + options_.address + ":" + std::to_string(port()) + device);
+  }
   equipment_->setEnabled(true);
   scenario_->start();
   return std::nullopt;
 }
 
-std::uint16_t EquipmentProgram::port() const { return front_ ? front_->listeningPort() : 0; }
+std::uint16_t EquipmentProgram::port() const {
+  if (options_.active) return options_.active->port;
+  const auto* passive = dynamic_cast<const secs::hsms::HsmsPassiveFront*>(front_.get());
+  return passive ? passive->listeningPort() : 0;
+}
 
 }  // namespace corvane::equipment

@@ -93,6 +93,11 @@ bool ScenarioPlayer::onLine() const {
 
 bool ScenarioPlayer::armed() const { return watch_->enabled; }
 
+bool ScenarioPlayer::spooling() const {
+  const auto spool = equipment_->spool();
+  return spool && spool->isActive();
+}
+
 bool ScenarioPlayer::pause(const std::stop_token& token, std::chrono::milliseconds period) {
   std::unique_lock lock(replies_->mutex);
   return !replies_->changed.wait_for(lock, token, period, [] { return false; }) && !token.stop_requested();
@@ -122,7 +127,7 @@ void ScenarioPlayer::playEvents(std::stop_token token) {
       number = replies_->again.empty() ? numbered + 1 : *replies_->again.begin();
     }
     const std::int64_t ceid = events[(number - 1) % events.size()];
-    if (!armed() || !onLine()) {
+    if (!spooling() && (!armed() || !onLine())) {
       if (!pause(token, kRetry)) break;
       continue;
     }
@@ -164,6 +169,9 @@ void ScenarioPlayer::playEvents(std::stop_token token) {
       continue;
     }
     waitingShown = false;
+    if (result.outcome == gem::equipment::SendOutcome::SPOOLED) {
+      log_.line("scenario", "event " + std::to_string(ceid) + " #" + std::to_string(number) + " spooled");
+    }
     {
       const std::lock_guard lock(replies_->mutex);
       if (replies_->again.erase(number) > 0) {

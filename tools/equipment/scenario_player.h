@@ -2,8 +2,9 @@
 // the host acknowledges with a window of events awaiting their reply, each after the generated
 // variables took the event's number; and its alarms set and cleared in turn at their period.
 // Events go out only while the host communicates, has the equipment on line and has enabled
-// events (S2F37) on this connection, so none arrives while its start-up redefines the reports;
-// alarms only while communicating and on line. An event that is not acknowledged (time-out,
+// events (S2F37) on this connection, so none arrives while its start-up redefines the reports,
+// or while the spool is active, which keeps them for the host; alarms only while communicating
+// and on line. An event that is not acknowledged (time-out,
 // lost link) is sent again, with its number and values, before any later one, so the host gets
 // every number in order; one it received whose reply the lost link took arrives twice. The
 // count of the scenario is of acknowledged (or spooled) events. One thread each for events and
@@ -62,6 +63,7 @@ class ScenarioPlayer {
   void playAlarms(std::stop_token token);
   bool onLine() const;
   bool armed() const;
+  bool spooling() const;
   // Waits up to `period` or until stopped; false when stopped.
   bool pause(const std::stop_token& token, std::chrono::milliseconds period);
 

@@ -1,5 +1,6 @@
 #include "engine/gem/equipment/equipment_link.h"
 
+#include "engine/secs/message_settings.h"
 #include "engine/secs/secs_exception.h"
 
 namespace corvane::gem::equipment {
@@ -13,6 +14,14 @@ void tellRefused(const std::shared_ptr<secs::MessageResponseInterface>& listener
 }
 
 }  // namespace
+
+std::shared_ptr<secs::hsms::HsmsActiveFront> connectingFront(std::string host, std::uint16_t port,
+                                                             std::uint16_t deviceId, std::chrono::milliseconds retry) {
+  auto front = std::make_shared<secs::hsms::HsmsActiveFront>(std::move(host), port, deviceId);
+  front->setRetryInterval(retry);
+  secs::MessageSettings::instance().setIgnoreAllTimeouts(false);
+  return front;
+}
 
 bool announcesSession(std::int32_t id) {
   return id == secs::SecsEvent::SESSION_CREATED || id == secs::SecsEvent::HSMS_SS_INFO_VALID_SELECT_REQUEST ||

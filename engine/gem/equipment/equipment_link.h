@@ -7,7 +7,9 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 
+#include "engine/secs/hsms/hsms_active_front.h"
 #include "engine/secs/message_interfaces.h"
 #include "engine/secs/secs_event.h"
 #include "engine/secs/secs_link.h"
@@ -15,6 +17,12 @@
 #include "engine/secs/transaction.h"
 
 namespace corvane::gem::equipment {
+
+// The front of an equipment that connects to its host itself: an HSMS active front that tries
+// again every `retry` while it has no session. Such fronts are made for hosts and switch the
+// process's S9F9 reports off; an equipment sends them, so they are switched on again.
+std::shared_ptr<secs::hsms::HsmsActiveFront> connectingFront(std::string host, std::uint16_t port,
+                                                             std::uint16_t deviceId, std::chrono::milliseconds retry);
 
 // SESSION_CREATED and the events of a successful select: a session that can now carry messages.
 bool announcesSession(std::int32_t eventId);

@@ -393,7 +393,11 @@ SendResult GemEquipment::sendNow(const secs::SecsMsgPtr& message,
                                  std::shared_ptr<secs::MessageResponseInterface> listener,
                                  std::optional<ControlState> under) {
   const auto spooling = spool();
-  if (spooling && spooling->takes(*message)) return spoolOrDrop(*spooling, message, listener);
+  if (spooling && spooling->takes(*message)) {
+    auto result = spoolOrDrop(*spooling, message, listener);
+    // A spool that emptied in between lets the message out now.
+    if (result.outcome == SendOutcome::SPOOLED || spooling->isActive()) return result;
+  }
   if (auto error = filterError(*message, under); !error.empty()) return {SendOutcome::BLOCKED, nullptr, std::move(error)};
   const auto current = link();
   if (!current) return {SendOutcome::FAILED, nullptr, "No link is registered for the equipment"};

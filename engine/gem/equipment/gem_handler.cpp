@@ -64,7 +64,7 @@ std::vector<std::int64_t> idsOf(const std::vector<EquipmentVariable>& variables)
 
 // The host's requests whose effect the model keeps across restarts.
 bool changesModel(const secs::SecsMsg& request) {
-  static constexpr std::pair<int, int> kChanging[] = {{2, 15}, {2, 33}, {2, 35}, {2, 37}, {5, 3}};
+  static constexpr std::pair<int, int> kChanging[] = {{2, 15}, {2, 33}, {2, 35}, {2, 37}, {2, 45}, {5, 3}};
   return std::any_of(std::begin(kChanging), std::end(kChanging), [&](const auto& key) {
     return request.getStream() == key.first && request.getFunction() == key.second;
   });

@@ -23,7 +23,16 @@ struct Snapshot {
   std::vector<EquipmentReport> reports;
   std::vector<EquipmentEvent> events;
   std::vector<std::pair<std::int64_t, bool>> alarms;
+  std::vector<std::pair<std::int64_t, std::vector<VariableLimit>>> limits;
 };
+
+secs::SecsFormatPtr itemOf(const Json& entry, const char* key) {
+  const auto bytes = detail::unhex(entry.at(key).get<std::string>());
+  if (!bytes) throw EquipmentModelError(std::string("a ") + key + " value is not hex");
+  return secs::readItem(*bytes);
+}
+
+std::string hexOf(const secs::SecsFormatPtr& item) { return detail::hex(item->getFormattedBytes()); }
 
 std::vector<std::int64_t> ids(const Json& entry, const char* key) {
   return entry.at(key).get<std::vector<std::int64_t>>();
@@ -35,9 +44,7 @@ Snapshot parse(std::string_view text) {
   try {
     const auto document = Json::parse(text);
     for (const auto& entry : document.at("constants")) {
-      const auto bytes = detail::unhex(entry.at("value").get<std::string>());
-      if (!bytes) throw EquipmentModelError("a constant's value is not hex");
-      snapshot.constants.emplace_back(entry.at("id").get<std::int64_t>(), secs::readItem(*bytes));
+      snapshot.constants.emplace_back(entry.at("id").get<std::int64_t>(), itemOf(entry, "value"));
     }
     for (const auto& entry : document.at("reports")) {
       snapshot.reports.push_back(EquipmentReport{entry.at("id").get<std::int64_t>(), {}, ids(entry, "vids")});
@@ -48,6 +55,14 @@ Snapshot parse(std::string_view text) {
     }
     for (const auto& entry : document.at("alarms")) {
       snapshot.alarms.emplace_back(entry.at("id").get<std::int64_t>(), entry.at("enabled").get<bool>());
+    }
+    // Files saved before limits were kept have none.
+    for (const auto& entry : document.value("limits", Json::array())) {
+      std::vector<VariableLimit> limits;
+      for (const auto& limit : entry.at("limits")) {
+        limits.push_back(VariableLimit{limit.at("id").get<std::int64_t>(), itemOf(limit, "upper"), itemOf(limit, "lower")});
+      }
+      snapshot.limits.emplace_back(entry.at("vid").get<std::int64_t>(), std::move(limits));
     }
   } catch (const EquipmentModelError& failure) {
     throw EquipmentModelError(std::string("Invalid model snapshot: ") + failure.what());
@@ -64,7 +79,7 @@ std::string modelSnapshotJSON(const EquipmentModel& model) {
   document["constants"] = Json::array();
   for (const auto& constant : model.variables(VariableKind::CONSTANT)) {
     if (!constant.value) continue;
-    document["constants"].push_back({{"id", constant.id}, {"value", detail::hex(constant.value->getFormattedBytes())}});
+    document["constants"].push_back({{"id", constant.id}, {"value", hexOf(constant.value)}});
   }
   document["reports"] = Json::array();
   for (const auto& report : model.reports()) document["reports"].push_back({{"id", report.id}, {"vids", report.vids}});
@@ -74,6 +89,15 @@ std::string modelSnapshotJSON(const EquipmentModel& model) {
   }
   document["alarms"] = Json::array();
   for (const auto& alarm : model.alarms()) document["alarms"].push_back({{"id", alarm.id}, {"enabled", alarm.enabled}});
+  document["limits"] = Json::array();
+  for (const auto& variable : model.variables()) {
+    if (variable.limits.empty()) continue;
+    Json limits = Json::array();
+    for (const auto& limit : variable.limits) {
+      limits.push_back({{"id", limit.id}, {"upper", hexOf(limit.upper)}, {"lower", hexOf(limit.lower)}});
+    }
+    document["limits"].push_back({{"vid", variable.id}, {"limits", std::move(limits)}});
+  }
   return document.dump(2);
 }
 
@@ -112,6 +136,9 @@ void restoreModelSnapshot(EquipmentModel& model, std::string_view text) {
     (void)model.enableEvent(event.id, event.enabled);
   }
   for (const auto& [id, enabled] : snapshot.alarms) (void)model.enableAlarm(id, enabled);
+  for (const auto& [vid, limits] : snapshot.limits) {
+    if (!model.setLimits(vid, limits)) LOG4CXX_WARN(logger(), "The saved limits of " << vid << " are of no variable; skipped");
+  }
 }
 
 }  // namespace corvane::gem::equipment

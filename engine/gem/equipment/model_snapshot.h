@@ -1,7 +1,8 @@
 // What the host changed in an equipment's model, as a JSON document the equipment keeps across
-// restarts: the constants' values, the report definitions, the events' links and enable flags and
-// the alarms' enable flags. Values are kept as the item's wire bytes (hex), so every format and
-// array survives exactly. Stateless; the caller serialises access to the model.
+// restarts: the constants' values, the report definitions, the events' links and enable flags,
+// the alarms' enable flags and the limits the host defined (S2F45). Values are kept as the item's
+// wire bytes (hex), so every format and array survives exactly. Stateless; the caller serialises
+// access to the model.
 #pragma once
 
 #include <string>

@@ -120,15 +120,19 @@ SpoolHandler::StreamsAnswer SpoolHandler::setStreams(const Streams& streams) {
     const std::lock_guard lock(mutex_);
     streams_ = streams;
     if (streams.empty()) {
-      deactivated = active_;
-      active_ = false;
-      clearLocked();
+      // What the spool holds is still the host's data: it stays, and what follows queues behind
+      // it, until the host has it transmitted or purged. Only an empty spool switches off here.
+      if (spool_.empty()) {
+        deactivated = deactivateLocked();
+      } else {
+        backlog_ = true;
+      }
     }
     saveStateLocked();
   }
   if (streams.empty()) {
     if (const auto owner = owner_.lock()) owner->notifyNotice("All Spooling Streams Removed");
-    if (deactivated) announce(kSpoolEvents[1]);
+    if (deactivated) announceDeactivation();
   }
   return answer;
 }
@@ -140,11 +144,13 @@ SpoolHandler::Streams SpoolHandler::streams() const {
 
 std::uint8_t SpoolHandler::request(std::int64_t rsdc) {
   if (rsdc != 0) {
+    bool deactivated;
     {
       const std::lock_guard lock(mutex_);
       clearLocked();
+      deactivated = deactivateLocked();
     }
-    deactivate(true);
+    if (deactivated) announceDeactivation();
     return 0;
   }
   {
@@ -163,18 +169,19 @@ std::uint8_t SpoolHandler::request(std::int64_t rsdc) {
 void SpoolHandler::transmitNext() {
   const auto owner = owner_.lock();
   std::optional<Stored> found;
-  bool emptied = false;
+  bool deactivated = false;
   {
+    // Emptied and switched off at once, so no message stored meanwhile is left behind.
     const std::lock_guard lock(mutex_);
     if (!owner || spool_.empty() || transmitLeft_ == 0) {
       transmitting_ = false;
-      emptied = spool_.empty();
+      if (spool_.empty()) deactivated = deactivateLocked();
     } else {
       found = spool_.front();
     }
   }
   if (!found) {
-    if (emptied) deactivate(true);
+    if (deactivated) announceDeactivation();
     return;
   }
   const Stored& next = *found;
@@ -250,17 +257,19 @@ void SpoolHandler::activate() {
   if (const auto owner = owner_.lock()) owner->notifyNotice("Spooling activated");
 }
 
-void SpoolHandler::deactivate(bool announceIt) {
-  {
-    const std::lock_guard lock(mutex_);
-    if (!active_) return;
-    active_ = false;
-    transmitting_ = false;
-    saveStateLocked();
-  }
+bool SpoolHandler::deactivateLocked() {
+  backlog_ = false;
+  if (!active_) return false;
+  active_ = false;
+  transmitting_ = false;
+  saveStateLocked();
+  return true;
+}
+
+void SpoolHandler::announceDeactivation() {
   writeCounts();
   if (const auto owner = owner_.lock()) owner->notifyNotice("Spooling deactivated");
-  if (announceIt) announce(kSpoolEvents[1]);
+  announce(kSpoolEvents[1]);
 }
 
 void SpoolHandler::announce(const char* eventName) {
@@ -303,9 +312,12 @@ bool SpoolHandler::store(const secs::SecsMsg& message) {
   bool kept = false;
   {
     const std::lock_guard lock(mutex_);
+    // Switched off since the caller asked takes(): the message goes out instead.
+    if (!active_) return false;
     ++total_;
     const auto found = streams_.find(stored.stream);
-    const bool listed = found != streams_.end() && (found->second.empty() || found->second.contains(stored.function));
+    const bool listed =
+        backlog_ || (found != streams_.end() && (found->second.empty() || found->second.contains(stored.function)));
     if (listed && stored.body.size() <= settings_.maxSpoolBytes) {
       const bool full = spool_.size() >= most || bytes_ + stored.body.size() > settings_.maxSpoolBytes;
       if (full && !fullTime_) fullTime_ = std::chrono::system_clock::now();
@@ -333,6 +345,7 @@ bool SpoolHandler::store(const secs::SecsMsg& message) {
 void SpoolHandler::clearLocked() {
   for (const auto& stored : spool_) removeFile(stored.sequence);
   spool_.clear();
+  backlog_ = false;
   bytes_ = 0;
   fullTime_.reset();
   saveStateLocked();
@@ -400,6 +413,7 @@ void SpoolHandler::saveStateLocked() const {
   }
   state["streams"] = std::move(streams);
   state["active"] = active_;
+  state["backlog"] = backlog_;
   state["nextSequence"] = nextSequence_;
   state["spoolCountTotal"] = total_;
   std::ofstream out(stateFile(), std::ios::binary | std::ios::trunc);
@@ -420,6 +434,7 @@ void SpoolHandler::loadLocked() {
       for (const auto& function : entry.at("functions")) functions.insert(function.get<int>());
     }
     active_ = state.value("active", false);
+    backlog_ = state.value("backlog", false);
     nextSequence_ = state.value("nextSequence", std::uint64_t{1});
     total_ = state.value("spoolCountTotal", std::uint64_t{0});
   } catch (const std::exception& failure) {

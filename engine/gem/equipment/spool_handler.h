@@ -46,7 +46,9 @@ class SpoolHandler : public std::enable_shared_from_this<SpoolHandler> {
   bool isActive() const;
   std::size_t size() const;
 
-  // S2F43: the streams to spool, replacing the old set; an empty set switches spooling off.
+  // S2F43: the streams to spool, replacing the old set; an empty set switches spooling off, once
+  // what the spool holds has been transmitted or purged (S6F23): a host turning spooling off
+  // does not lose the messages it has not seen, and newer ones never overtake them.
   // Answers the RSPACK and the refused streams (stream 1 may not be spooled).
   struct StreamsAnswer {
     std::uint8_t rspack = 0;
@@ -66,7 +68,8 @@ class SpoolHandler : public std::enable_shared_from_this<SpoolHandler> {
   // Whether an outgoing primary goes to the spool now (active, not stream 1, not a reply).
   bool takes(const secs::SecsMsg& message) const;
   // Stores the message (or drops it: not a spooled stream, spool full without overwrite);
-  // true when it was stored. Counts it in "SpoolCountTotal" either way.
+  // true when it was stored. Counts it in "SpoolCountTotal" either way. False without counting
+  // when the spool is no longer active: the caller sends it instead.
   bool store(const secs::SecsMsg& message);
 
   // The files the spool keeps.
@@ -88,7 +91,10 @@ class SpoolHandler : public std::enable_shared_from_this<SpoolHandler> {
   class TransmitReply;
 
   void activate();
-  void deactivate(bool announce);
+  // Switches the spool off; true when it was on, and then announceDeactivation() is due once
+  // the lock is released.
+  bool deactivateLocked();
+  void announceDeactivation();
   void clearLocked();
   void transmitNext();
   void transmitted(bool ok);
@@ -110,6 +116,9 @@ class SpoolHandler : public std::enable_shared_from_this<SpoolHandler> {
   bool enabled_ = false;
   bool active_ = false;
   bool transmitting_ = false;
+  // The host removed every stream while messages waited: they stay, and every primary the spool
+  // takes joins them in order, until the spool is transmitted or purged.
+  bool backlog_ = false;
   std::size_t transmitLeft_ = 0;
   Streams streams_;
   std::deque<Stored> spool_;

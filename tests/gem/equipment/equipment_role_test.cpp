@@ -1,6 +1,7 @@
-// A runtime controller acting as equipment with GEM on: its passive link is served by the
-// equipment side of GEM under the tool's name, for its device id only; a host controller never
-// takes the role; and no engine property switches the control state model's safety off.
+// A runtime controller acting as equipment with GEM on: its passive link (or, when it names its
+// host, the connection it makes to that host) is served by the equipment side of GEM under the
+// tool's name, for its device id only; a host controller never takes the role; and no engine
+// property switches the control state model's safety off.
 #include <fstream>
 #include <sstream>
 
@@ -133,6 +134,43 @@ TEST_F(EquipmentRoleTest, ThePassiveLinkIsServedAsTheToolsEquipment) {
       [&] { return equipment->communications().getCurrentState() == CommunicationState::COMMUNICATING; }));
   tool->destroy();
   EXPECT_FALSE(GemEquipment::hasGemEquipment(tool->getControllerName())) << "the entry goes with the tool";
+}
+
+TEST_F(EquipmentRoleTest, AToolNamingItsHostConnectsToItAndIsServedAsTheEquipment) {
+  // The host listens this time; the tool connects to it.
+  const auto listening = secs::hsms::HsmsPassiveFront::create(0, 9);
+  listening->setAddress("127.0.0.1");
+  listening->addMessageHandler(std::make_shared<HostHandler>());
+  listening->initializeConnection();
+  const auto connecting = std::make_shared<PlainTool>();
+  connecting->setControllerName(runtime::test::uniqueToolName());
+  connecting->setDeviceId(9);
+  connecting->setGemCompliant(true);
+  connecting->setHostToConnect("127.0.0.1");
+  connecting->enableAutoconnect();
+  connecting->setPort(listening->listeningPort());
+  EXPECT_TRUE(std::dynamic_pointer_cast<secs::hsms::HsmsActiveFront>(connecting->passiveLink()));
+  const auto equipment = GemEquipment::getGemEquipmentFor(connecting->getControllerName());
+  const auto recorder = std::make_shared<Recorder>();
+  equipment->addListener(recorder);
+
+  // The host's end of the connection the tool made, once it is selected.
+  std::shared_ptr<secs::hsms::HsmsSession> session;
+  for (const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+       !(session && session->isSelected()) && std::chrono::steady_clock::now() < deadline;
+       std::this_thread::yield()) {
+    session = listening->getSessionManager();
+  }
+  ASSERT_TRUE(session && session->isSelected()) << "the tool did not connect";
+  auto request = secs::SecsMsg::make(1, 13, l());
+  request->setReplyBit(true);
+  const auto reply = session->sendMessageAndWait(request);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->className(), "S1F14");
+  EXPECT_TRUE(recorder->waitUntil(
+      [&] { return equipment->communications().getCurrentState() == CommunicationState::COMMUNICATING; }));
+  connecting->destroy();
+  listening->destroy();
 }
 
 TEST_F(EquipmentRoleTest, AHostOfAnotherDeviceIdIsNotServed) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <numeric>
 
 #include "tests/gem/equipment/equipment_fixture.h"
 
@@ -162,6 +163,48 @@ TEST_F(SpoolingTest, EventsSpooledWhileTheLinkIsDownAreDeliveredAfterReconnectio
   EXPECT_EQ(equipment->spool()->size(), 0u);
   EXPECT_EQ(text(request(6, 23, std::make_shared<secs::SecsFormat51>(0))->getDataFormats()), text(b(2)))
       << "nothing left to send";
+}
+
+// A host's start-up switches spooling off (S2F43, empty) before it asks for the spool (S6F23):
+// the spool keeps what it holds, newer events queue behind it, and all arrive once, in order.
+TEST_F(SpoolingTest, SwitchingSpoolingOffKeepsTheSpoolForTheTransmission) {
+  spoolStreams();
+  loseLink();
+  constexpr std::uint32_t kEvents = 12;
+  const auto outcomes = std::make_shared<Outcomes>();
+  const auto send = [&](std::uint32_t i) {
+    equipment->setValue("WaferCount", u4(i));
+    return equipment->sendCollectionEvent(300, outcomes).outcome;
+  };
+  for (std::uint32_t i = 0; i < kEvents / 3; ++i) ASSERT_EQ(send(i), SendOutcome::SPOOLED) << i;
+  reconnect();
+  for (std::uint32_t i = kEvents / 3; i < 2 * kEvents / 3; ++i) ASSERT_EQ(send(i), SendOutcome::SPOOLED) << i;
+  ASSERT_EQ(text(request(2, 43, l())->getDataFormats()), text(l({b(0), l()})));
+  EXPECT_TRUE(equipment->spool()->streams().empty());
+  EXPECT_TRUE(equipment->spool()->isActive()) << "it holds what the host has not seen";
+  EXPECT_EQ(equipment->spool()->size(), 2 * kEvents / 3 + 1) << "the events and the activation event";
+  // Newer than the spool: behind it, whatever the streams now say.
+  for (std::uint32_t i = 2 * kEvents / 3; i < kEvents; ++i) ASSERT_EQ(send(i), SendOutcome::SPOOLED) << i;
+
+  EXPECT_EQ(text(request(6, 23, std::make_shared<secs::SecsFormat51>(0))->getDataFormats()), text(b(0)));
+  ASSERT_TRUE(recorder->waitUntil([&] { return !equipment->spool()->isActive(); }));
+  sync();
+  std::vector<std::int64_t> counts;
+  for (const auto& report : hostHandler->waitFor(6, 11, kEvents + 1)) {
+    if (ceidOf(report) == 300) counts.push_back(waferCountOf(report));
+  }
+  std::vector<std::int64_t> expected(kEvents);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(counts, expected);
+  EXPECT_EQ(outcomes->count(secs::TransactionStatus::SPOOLED), kEvents);
+
+  // Drained, the spool is off: a new event goes out, and a new loss spools nothing.
+  const auto live = send(kEvents);
+  EXPECT_TRUE(live == SendOutcome::SENT || live == SendOutcome::HELD) << to_string(live);
+  host->destroy();
+  ASSERT_TRUE(waitCommunication(CommunicationState::NOT_COMMUNICATING));
+  (void)send(kEvents + 1);
+  EXPECT_EQ(equipment->spool()->size(), 0u) << "no stream is spooled any more";
 }
 
 TEST_F(SpoolingTest, APurgeDropsTheSpoolWithoutSendingIt) {

@@ -30,6 +30,8 @@ TEST(EquipmentCommandLine, NoArgumentsServeTheSampleToolOnTheLoopbackPort5010) {
   EXPECT_FALSE(options.allowUnsafeControlStateChanges);
   EXPECT_FALSE(options.allowControlStateViolations);
   EXPECT_TRUE(unsafeSwitchWarnings(options).empty());
+  EXPECT_FALSE(options.active) << "it listens";
+  EXPECT_TRUE(options.spoolStreams.empty());
 }
 
 struct Accepted {
@@ -79,6 +81,18 @@ TEST(EquipmentCommandLine, OptionsReachTheirSettings) {
          EXPECT_EQ(o.mdln, "ETCH-20");
          EXPECT_EQ(o.softrev, "2.1");
        }},
+      {{"--active", "tool-host.example:5000", "--device-id", "3"},
+       [](const auto& o) {
+         ASSERT_TRUE(o.active);
+         EXPECT_EQ(o.active->host, "tool-host.example");
+         EXPECT_EQ(o.active->port, 5000);
+       }},
+      {{"--active", "[::1]:5000"}, [](const auto& o) { EXPECT_EQ(o.active->host, "[::1]"); }},
+      {{"--spool", "6", "--spool", "5:1", "--spool", "6:11", "--spool-directory", "/tmp/spool"},
+       [](const auto& o) {
+         EXPECT_EQ(o.spoolStreams, (std::map<int, std::set<int>>{{5, {1}}, {6, {}}})) << "stream 6 whole";
+         EXPECT_EQ(o.spoolDirectory, "/tmp/spool");
+       }},
       {{"--allowUnsafeGEMControlStateChanges", "--allowUnsafeAndPossiblyDangerousViolationsOfTheGEMControlStateModel"},
        [](const auto& o) {
          EXPECT_TRUE(o.allowUnsafeControlStateChanges);
@@ -113,6 +127,17 @@ TEST(EquipmentCommandLine, BadCommandLinesAreRefusedWithCode2) {
       {"--command", "START=x"},
       {"--control-state", "sideways"},
       {"--mdln", "a model name longer than twenty"},
+      {"--active", "5000"},
+      {"--active", ":5000"},
+      {"--active", "host:0"},
+      {"--active", "host:70000"},
+      {"--active", "host:5000", "--port", "5001"},
+      {"--active", "host:5000", "--address", "0.0.0.0"},
+      {"--spool", "1"},
+      {"--spool", "6:0"},
+      {"--spool", "6:"},
+      {"--spool", "128"},
+      {"--spool", "six"},
       {"--no-such-option"},
       {"stray"},
   };

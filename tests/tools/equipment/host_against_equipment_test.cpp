@@ -2,8 +2,7 @@
 // against corvane-equipment started as a process on a free port: the host becomes OPERATIONAL,
 // every event the equipment's scenario sends reaches every topic it writes once and in order,
 // the alarm the scenario sets and clears arrives as it changes, and a remote command is
-// answered with the HCACK of the equipment's table. The engine starts once per process; CTest
-// runs each test in a process of its own.
+// answered with the HCACK of the equipment's table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,73 +16,15 @@
 #include <vector>
 
 #include "corvane/corvane.h"
-#include "tests/deploy/stop_the_project.h"
 #include "tests/support/seen_topics.h"
-#include "tests/tools/equipment/equipment_process.h"
-#include "tools/equipment/tool_model.h"
+#include "tests/tools/equipment/host_against_equipment.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using corvane::equipment::test::ProgramRun;
-
-constexpr auto kDeadline = 30s;
-
-using corvane::test::onCommandStatus;
-using corvane::test::onStatus;
-using corvane::test::onValue;
+using corvane::equipment::test::HostAgainstEquipment;
+using corvane::equipment::test::kDeadline;
 using corvane::test::seen;
-
-// The event number a topic's value carries: the number itself, or the n of "WaferID-n".
-long long numberIn(const std::string& text) {
-  static const std::regex tagged("WaferID-([0-9]+)");
-  std::smatch found;
-  if (std::regex_search(text, found, tagged)) return std::stoll(found[1]);
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() ? -1 : static_cast<long long>(value);
-}
-
-class HostAgainstEquipment : public testing::Test {
- protected:
-  // Starts the equipment with the scenario's options, then the host with the sample tool's
-  // model file (the one the equipment serves), linked to the equipment; true once OPERATIONAL.
-  bool startOperational(std::vector<std::string> scenario) {
-    std::vector<std::string> arguments{CORVANE_EQUIPMENT, "--port", "0", "--t3", "10",
-                                       "--recipes", testing::TempDir() + "/equipment-recipes"};
-    arguments.insert(arguments.end(), scenario.begin(), scenario.end());
-    equipment_.emplace(arguments);
-    const auto port = equipment_->readyPort();
-    if (port == 0) return false;
-    if (new_wrapper(&w_) != 0) return false;
-    std::uint8_t handle[16];
-    subscribe(w_, "gemhost/configuration/connectionstatus", onStatus, handle);
-    subscribe(w_, "gemhost/variables/#", onValue, handle);
-    subscribe(w_, "gemhost/eventmessage/json", onValue, handle);
-    subscribe(w_, "gemhost/hostcommand/responsestatus", onCommandStatus, handle);
-    testing::internal::CaptureStdout();
-    const bool started = wrapper_start_main(w_, "GEMHost") == 0;
-    testing::internal::GetCapturedStdout();
-    const std::string model(corvane::equipment::sampleToolModel());
-    if (!started || set_gem_model(w_, model.c_str()) != 0) return false;
-    publish_string(w_, "gemhost/configuration/equipmenthostname", "127.0.0.1");
-    publish_int(w_, "gemhost/configuration/activeport", port);
-    std::unique_lock lock(seen().mutex);
-    return seen().changed.wait_for(lock, kDeadline, [] { return seen().connectionStatus == 0; });
-  }
-
-  // Waits until the topic has `count` values; their event numbers.
-  std::vector<long long> numbersOn(const std::string& topic, std::size_t count) {
-    std::unique_lock lock(seen().mutex);
-    seen().changed.wait_for(lock, kDeadline, [&] { return seen().texts[topic].size() >= count; });
-    std::vector<long long> numbers;
-    for (const auto& text : seen().texts[topic]) numbers.push_back(numberIn(text));
-    return numbers;
-  }
-
-  CorvaneWrapper* w_ = nullptr;
-  std::optional<ProgramRun> equipment_;
-};
 
 TEST_F(HostAgainstEquipment, EveryEventReachesEveryTopicOnceAndInOrder) {
   constexpr std::size_t kEvents = 400;
