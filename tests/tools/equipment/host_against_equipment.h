@@ -48,6 +48,11 @@ class HostAgainstEquipment : public testing::Test {
   // to the equipment; true once OPERATIONAL.
   bool startOperational(std::vector<std::string> scenario,
                         const std::string& hostModel = std::string(sampleToolModel())) {
+    return startLinked(std::move(scenario), hostModel) && waitForStatus(0);
+  }
+
+  // Starts the equipment and the host as startOperational does, without waiting for the start-up.
+  bool startLinked(std::vector<std::string> scenario, const std::string& hostModel) {
     std::vector<std::string> arguments{CORVANE_EQUIPMENT, "--port", "0", "--t3", "10",
                                        "--recipes", testing::TempDir() + "/equipment-recipes"};
     arguments.insert(arguments.end(), scenario.begin(), scenario.end());
@@ -57,6 +62,7 @@ class HostAgainstEquipment : public testing::Test {
     if (new_wrapper(&w_) != 0) return false;
     std::uint8_t handle[16];
     subscribe(w_, "gemhost/configuration/connectionstatus", onStatus, handle);
+    subscribe(w_, "gemhost/configuration/connectionstatuscomment", onValue, handle);
     subscribe(w_, "gemhost/variables/#", onValue, handle);
     subscribe(w_, "gemhost/eventmessage/json", onValue, handle);
     subscribe(w_, "gemhost/hostcommand/responsestatus", onCommandStatus, handle);
@@ -65,9 +71,12 @@ class HostAgainstEquipment : public testing::Test {
     testing::internal::GetCapturedStdout();
     if (!started || set_gem_model(w_, hostModel.c_str()) != 0) return false;
     publish_string(w_, "gemhost/configuration/equipmenthostname", "127.0.0.1");
-    publish_int(w_, "gemhost/configuration/activeport", port);
+    return publish_int(w_, "gemhost/configuration/activeport", port) == 0;
+  }
+
+  bool waitForStatus(std::int64_t status) {
     std::unique_lock lock(seen().mutex);
-    return seen().changed.wait_for(lock, kDeadline, [] { return seen().connectionStatus == 0; });
+    return seen().changed.wait_for(lock, kDeadline, [&] { return seen().connectionStatus == status; });
   }
 
   // Waits until the topic has `count` values; their event numbers.

@@ -104,4 +104,49 @@ TEST_F(HostAgainstEquipment, ARemoteCommandIsAnsweredWithTheHcackOfTheTable) {
   }
 }
 
+// A host model that does not match the equipment: the equipment's own checks refuse the step,
+// and the host's start-up ends there with the equipment's code in its comment.
+struct MismatchCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> edits;
+  std::int64_t status;
+  const char* comment;
+};
+void PrintTo(const MismatchCase& row, std::ostream* out) { *out << row.name; }
+
+class MismatchedHostModel : public HostAgainstEquipment, public testing::WithParamInterface<MismatchCase> {};
+
+TEST_P(MismatchedHostModel, EndsTheStartUpWithTheEquipmentsCode) {
+  std::string model(corvane::equipment::sampleToolModel());
+  for (const auto& [from, to] : GetParam().edits) {
+    const auto at = model.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    model.replace(at, from.size(), to);
+  }
+  ASSERT_TRUE(startLinked({}, model)) << equipment_->output();
+  ASSERT_TRUE(waitForStatus(GetParam().status)) << equipment_->output();
+  const std::lock_guard lock(seen().mutex);
+  const auto& comments = seen().texts["gemhost/configuration/connectionstatuscomment"];
+  ASSERT_FALSE(comments.empty());
+  EXPECT_EQ(comments.back(), GetParam().comment);
+}
+
+const std::pair<std::string, std::string> kGhostVariable{
+    R"("name": "FilmThickness", "id": 3003, "units": "nm"})",
+    R"("name": "FilmThickness", "id": 3003, "units": "nm"}, {"vidType": 3, "valueType": 54, "name": "Ghost", "id": 3999})"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MismatchedHostModel,
+    testing::Values(
+        MismatchCase{"AReportNamingAVariableTheEquipmentLacks",
+                     {kGhostVariable, {"[3001, 3002, 3003, 1001, 1004]", "[3001, 3002, 3003, 1001, 1004, 3999]"}},
+                     -50,
+                     "Online ACK error in create reports.  Check the tool configuration.Error Status 4 expected 0"},
+        MismatchCase{"AnEventTheEquipmentLacks",
+                     {{R"("name": "ProcessCompleted", "id": 7503})",
+                       R"("name": "ProcessCompleted", "id": 7503}, {"associatedIDs": [4002], "variableType": "CEID", "name": "Ghost", "id": 7999})"}},
+                     -60,
+                     "Error in link reports.  Check the tool configuration.Error Status 4 expected 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
