@@ -133,7 +133,8 @@ TEST_P(MismatchedHostModel, EndsTheStartUpWithTheEquipmentsCode) {
 
 const std::pair<std::string, std::string> kGhostVariable{
     R"("name": "FilmThickness", "id": 3003, "units": "nm"})",
-    R"("name": "FilmThickness", "id": 3003, "units": "nm"}, {"vidType": 3, "valueType": 54, "name": "Ghost", "id": 3999})"};
+    R"("name": "FilmThickness", "id": 3003, "units": "nm"},)"
+    R"( {"vidType": 3, "valueType": 54, "name": "Ghost", "id": 3999})"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MismatchedHostModel,
@@ -144,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Online ACK error in create reports.  Check the tool configuration.Error Status 4 expected 0"},
         MismatchCase{"AnEventTheEquipmentLacks",
                      {{R"("name": "ProcessCompleted", "id": 7503})",
-                       R"("name": "ProcessCompleted", "id": 7503}, {"associatedIDs": [4002], "variableType": "CEID", "name": "Ghost", "id": 7999})"}},
+                       R"("name": "ProcessCompleted", "id": 7503},)"
+                       R"( {"associatedIDs": [4002], "variableType": "CEID", "name": "Ghost", "id": 7999})"}},
                      -60,
                      "Error in link reports.  Check the tool configuration.Error Status 4 expected 0"}),
     [](const auto& info) { return std::string(info.param.name); });
