@@ -10,6 +10,8 @@
 #include <log4cxx/level.h>
 #include <log4cxx/spi/loggingevent.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "engine/common/log_line.h"
+#include "engine/common/platform.h"
 
 namespace corvane::embedding {
 
@@ -230,12 +233,14 @@ void BufferedRollingFileAppender::wakeFlusher() {
   if (!holding_) return;
   if (!flusher_.joinable()) {
     flusher_ = std::jthread([this](std::stop_token stop) { flushLoop(stop); });
+    flusherProcess_ = ::getpid();
   } else if (flusherParked_) {
     flusherWake_.notify_one();
   }
 }
 
 void BufferedRollingFileAppender::flushLoop(std::stop_token stop) {
+  platform::setCurrentThreadName("LogFileFlush");
   std::unique_lock lock(flusherMutex_);
   while (!stop.stop_requested()) {
     if (!waiting_.exchange(false)) {
@@ -256,6 +261,8 @@ void BufferedRollingFileAppender::stopFlusher() {
   std::jthread flusher;
   const std::lock_guard lock(flusherMutex_);
   flusher = std::move(flusher_);
+  // A child of a fork has the thread's handle but not the thread: nothing to join there.
+  if (flusher.joinable() && flusherProcess_ != ::getpid()) flusher.detach();
   // Leaving, it is stopped and joined, outside the lock the thread takes.
 }
 

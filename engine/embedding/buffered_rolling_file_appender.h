@@ -21,6 +21,7 @@
 #include <thread>
 
 #include <log4cxx/rolling/rollingfileappender.h>
+#include <sys/types.h>
 
 namespace corvane::embedding {
 
@@ -68,6 +69,7 @@ class BufferedRollingFileAppender final : public log4cxx::rolling::RollingFileAp
   std::condition_variable_any flusherWake_;
   bool flusherParked_ = false;
   std::jthread flusher_;
+  pid_t flusherProcess_ = 0;  // the process that started the thread
 };
 
 }  // namespace corvane::embedding
