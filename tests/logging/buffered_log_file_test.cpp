@@ -38,8 +38,9 @@ std::string readFile(const fs::path& file) {
   return text.str();
 }
 
-std::string configurationFor(const fs::path& file, std::string_view maxFileSize) {
+std::string configurationFor(const fs::path& file, std::string_view maxFileSize, std::string_view encoding = "") {
   return "log4j.rootLogger=DEBUG, FILE\n"
+         "log4j.appender.FILE.Encoding=" + std::string(encoding) + "\n"
          "log4j.appender.FILE=org.apache.log4j.RollingFileAppender\n"
          "log4j.appender.FILE.File=" + file.string() + "\n"
          "log4j.appender.FILE.MaxFileSize=" + std::string(maxFileSize) + "\n"
@@ -104,20 +105,25 @@ TEST_F(BufferedLogFileTest, HoldsTheBytesOfLog4cxxsOwnAppenderRolledAtTheSameLin
       write(level, text);
     }
   };
-  fs::create_directories(dir_ / "plain");
-  configureUnbuffered(configurationFor(dir_ / "plain" / "log.txt", "2KB"));
-  writeAll();
-  log4cxx::LogManager::resetConfiguration();
-  configureLogging(configurationFor(dir_ / "buffered" / "log.txt", "2KB"), std::cerr);
-  writeAll();
-  log4cxx::LogManager::resetConfiguration();
+  // The default encoding, and one in which ASCII is not its own bytes.
+  for (const std::string encoding : {"", "UTF-16"}) {
+    const fs::path plain = dir_ / ("plain" + encoding);
+    const fs::path buffered = dir_ / ("buffered" + encoding);
+    fs::create_directories(plain);
+    configureUnbuffered(configurationFor(plain / "log.txt", "2KB", encoding));
+    writeAll();
+    log4cxx::LogManager::resetConfiguration();
+    configureLogging(configurationFor(buffered / "log.txt", "2KB", encoding), std::cerr);
+    writeAll();
+    log4cxx::LogManager::resetConfiguration();
 
-  for (const char* name : {"log.txt", "log.txt.1", "log.txt.2", "log.txt.3"}) {
-    const std::string plain = readFile(dir_ / "plain" / name);
-    ASSERT_FALSE(plain.empty()) << name << ": the fixture rolls into every file";
-    EXPECT_EQ(readFile(dir_ / "buffered" / name), plain) << name;
+    for (const char* name : {"log.txt", "log.txt.1", "log.txt.2", "log.txt.3"}) {
+      const std::string plainBytes = readFile(plain / name);
+      ASSERT_FALSE(plainBytes.empty()) << encoding << " " << name << ": the fixture rolls into every file";
+      EXPECT_EQ(readFile(buffered / name), plainBytes) << encoding << " " << name;
+    }
+    EXPECT_FALSE(fs::exists(buffered / "log.txt.4")) << encoding;
   }
-  EXPECT_FALSE(fs::exists(dir_ / "buffered" / "log.txt.4"));
 }
 
 TEST_F(BufferedLogFileTest, AWarningIsInTheFileWhenItsCallReturnsWithEveryLineBeforeIt) {
