@@ -51,7 +51,8 @@ void appendDevicePart(std::string& text, const secs::SecsMsg& message) {
 std::string messageLine(const std::string& prefix, const secs::SecsMsg& message, std::string_view what,
                         std::string_view description) {
   std::string line;
-  line.reserve(prefix.size() + what.size() + 16 + std::min(description.size(), secs::SecsSettings::instance().maxLoggedText()));
+  const std::size_t shown = std::min(description.size(), secs::SecsSettings::instance().maxLoggedText());
+  line.reserve(prefix.size() + what.size() + 16 + shown);
   line += prefix;
   appendDevicePart(line, message);
   line += what;
@@ -121,7 +122,8 @@ void Log4JLogger::reportFailure(const char* text, const std::exception& failure)
 void Log4JLogger::received(const secs::SecsMsgPtr& message) {
   guarded([&] {
     if (message && category_->isWarnEnabled()) {
-      CORVANE_LOG(category_, log4cxx::Level::getWarn(), messageLine(receivePrefix_, *message, " Received:\n", describe(*message)));
+      CORVANE_LOG(category_, log4cxx::Level::getWarn(),
+                  messageLine(receivePrefix_, *message, " Received:\n", describe(*message)));
     }
     std::vector<std::uint8_t> collected;
     {
