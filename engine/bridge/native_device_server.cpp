@@ -6,6 +6,7 @@
 #include <log4cxx/logger.h>
 
 #include "engine/bridge/native_subscribe_server.h"
+#include "engine/common/log_line.h"
 #include "engine/common/topic_text.h"
 #include "engine/dataflow/array_value_object.h"
 #include "engine/dataflow/ntp_date.h"
@@ -45,6 +46,17 @@ std::string logText(const dataflow::ValueObjectInterface& value) {
   } catch (const std::exception& failure) {
     return std::string("(no text: ") + failure.what() + ")";
   }
+}
+
+// "Publishing at: {date} to topic "{topic}" value {text}", in one text: a dozen for each event.
+std::string publishingLine(const std::string& topic, const dataflow::ValueObjectInterface& value) {
+  std::string line = "Publishing at: ";
+  line += dataflow::NTPDate::toString(dataflow::NTPDate::now());
+  line += " to topic \"";
+  line += topic;
+  line += "\" value ";
+  line += logText(value);
+  return line;
 }
 
 bool hasWildcard(std::string_view pattern) { return pattern.find_first_of("+#") != std::string_view::npos; }
@@ -87,8 +99,7 @@ NativeDeviceServer::NativeDeviceServer(Passkey, broker::TopicBroker& broker, con
 NativeDeviceServer::~NativeDeviceServer() { leaveBroker(); }
 
 void NativeDeviceServer::publish(const std::string& topic, const dataflow::ValueObjectPtr& value) {
-  LOG4CXX_INFO(nativeLog(), "Publishing at: " << dataflow::NTPDate::toString(dataflow::NTPDate::now()) << " to topic \""
-                                              << topic << "\" value " << logText(*value));
+  CORVANE_LOG(nativeLog(), log4cxx::Level::getInfo(), publishingLine(topic, *value));
   const EnginePublishing mark(value.get());
   broker_.put(topic, value);
 }

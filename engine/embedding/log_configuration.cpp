@@ -25,6 +25,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/embedding/buffered_rolling_file_appender.h"
+
 namespace corvane::embedding {
 namespace {
 
@@ -81,6 +83,26 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 void load(std::string_view text, Properties& properties) {
   std::vector<unsigned char> bytes(text.begin(), text.end());
   properties.load(std::make_shared<log4cxx::helpers::ByteArrayInputStream>(bytes));
+}
+
+// log4cxx's rolling file appender, by any of the names it takes ("org.apache.log4j.RollingFileAppender",
+// "org.apache.log4j.rolling.RollingFileAppender"): it finds a class by the last part of its name.
+bool namesRollingFileAppender(std::string_view className) {
+  className = trimmed(className);
+  if (const auto dot = className.rfind('.'); dot != std::string_view::npos) className.remove_prefix(dot + 1);
+  return equalsIgnoringCase(className, "RollingFileAppender");
+}
+
+// Each rolling file appender becomes the buffered one, which writes the same bytes to the same
+// files with fewer writes.
+void bufferRollingFiles(Properties& properties) {
+  BufferedRollingFileAppender::registerClass();
+  for (const std::string& key : properties.propertyNames()) {
+    if (!key.starts_with(kAppenderPrefix) || key.find('.', kAppenderPrefix.size()) != std::string::npos) continue;
+    if (namesRollingFileAppender(properties.getProperty(key))) {
+      properties.setProperty(key, BufferedRollingFileAppender::kClassName);
+    }
+  }
 }
 
 // The names of the appenders that write to a file, with the file they name.
@@ -229,6 +251,7 @@ void configureLogging(std::string_view text, std::ostream& warnings) {
   makeLogLevels();
   Properties properties;
   load(text, properties);
+  bufferRollingFiles(properties);
   std::set<std::string, std::less<>> dropped;
   for (const auto& [appender, file] : fileAppenders(properties)) {
     if (const auto reason = whyNotWritable(file)) {

@@ -11,5 +11,7 @@ namespace corvane::secs {
 // `text` when it fits the logged-text limit; otherwise its first bytes up to the limit (never
 // ending inside a UTF-8 sequence) followed by "... (" + total + " bytes)".
 std::string loggedText(std::string_view text);
+// The same, appended to `out`, for a line that has its start already.
+void appendLoggedText(std::string& out, std::string_view text);
 
 }  // namespace corvane::secs

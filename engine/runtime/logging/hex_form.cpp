@@ -1,6 +1,8 @@
 #include "engine/runtime/logging/hex_form.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string_view>
 
 #include "engine/secs/secs_settings.h"
@@ -33,19 +35,34 @@ bool isHsmsControlFrame(std::span<const std::uint8_t> bytes) {
          bytes[5] == 0xFF;
 }
 
-std::string hexForm(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
+// " 00" to " ff", three characters a byte, so each byte is one copy.
+constexpr auto kByteTexts = [] {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::array<std::array<char, kCharsPerByte>, 256> texts{};
+  for (std::size_t byte = 0; byte < texts.size(); ++byte) texts[byte] = {' ', kDigits[byte >> 4], kDigits[byte & 0x0F]};
+  return texts;
+}();
+
+void appendHexForm(std::string& text, std::span<const std::uint8_t> bytes) {
   const std::size_t limit = secs::SecsSettings::instance().maxLoggedText();
   const std::size_t shown = std::min(bytes.size(), limit / kCharsPerByte);
-  std::string text;
-  text.reserve(shown * kCharsPerByte + 32);
+  const std::size_t start = text.size();
+  text.resize(start + shown * kCharsPerByte);
+  char* at = text.data() + start;
   for (const std::uint8_t byte : bytes.first(shown)) {
-    text += ' ';
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0x0F];
+    std::memcpy(at, kByteTexts[byte].data(), kCharsPerByte);
+    at += kCharsPerByte;
   }
-  if (shown < bytes.size()) return text + "... (" + std::to_string(bytes.size()) + " bytes)";
-  if (isHsmsControlFrame(bytes)) text += sTypeName(bytes[9]);
+  if (shown < bytes.size()) {
+    text += "... (" + std::to_string(bytes.size()) + " bytes)";
+  } else if (isHsmsControlFrame(bytes)) {
+    text += sTypeName(bytes[9]);
+  }
+}
+
+std::string hexForm(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  appendHexForm(text, bytes);
   return text;
 }
 

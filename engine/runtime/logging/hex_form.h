@@ -15,5 +15,7 @@ namespace corvane::runtime {
 bool isHsmsControlFrame(std::span<const std::uint8_t> bytes);
 
 std::string hexForm(std::span<const std::uint8_t> bytes);
+// The same, appended to `text`, for a line that has its start already.
+void appendHexForm(std::string& text, std::span<const std::uint8_t> bytes);
 
 }  // namespace corvane::runtime

@@ -1,14 +1,18 @@
 #include "engine/runtime/logging/log4j_logger.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "engine/embedding/engine_properties.h"
 #include "engine/embedding/log_configuration.h"
 #include "engine/runtime/corvane_controller.h"
 #include "engine/runtime/logging/hex_form.h"
 #include "engine/common/log_categories.h"
+#include "engine/common/log_line.h"
 #include "engine/secs/hsms/hsms_settings.h"
 #include "engine/secs/logged_text.h"
+#include "engine/secs/secs_settings.h"
 
 namespace corvane::runtime {
 
@@ -37,9 +41,33 @@ std::string toolPart(const std::shared_ptr<CorvaneController>& controller) {
   return controller->getControllerName() + " ";
 }
 
-std::string devicePart(const secs::SecsMsg& message) {
-  if (!secs::hsms::HsmsSettings::instance().allIDsValid()) return "";
-  return " ID" + std::to_string(message.getDeviceId());
+void appendDevicePart(std::string& text, const secs::SecsMsg& message) {
+  if (!secs::hsms::HsmsSettings::instance().allIDsValid()) return;
+  text += " ID";
+  text += std::to_string(message.getDeviceId());
+}
+
+// "{prefix}{device part}{what}\n{description}", in one text.
+std::string messageLine(const std::string& prefix, const secs::SecsMsg& message, std::string_view what,
+                        std::string_view description) {
+  std::string line;
+  const std::size_t shown = std::min(description.size(), secs::SecsSettings::instance().maxLoggedText());
+  line.reserve(prefix.size() + what.size() + 16 + shown);
+  line += prefix;
+  appendDevicePart(line, message);
+  line += what;
+  secs::appendLoggedText(line, description);
+  return line;
+}
+
+// "{prefix}{what}{hex of the bytes}", in one text.
+std::string bytesLine(const std::string& prefix, std::string_view what, std::span<const std::uint8_t> bytes) {
+  std::string line;
+  line.reserve(prefix.size() + what.size() + bytes.size() * 3 + 32);
+  line += prefix;
+  line += what;
+  appendHexForm(line, bytes);
+  return line;
 }
 
 // Every poster's source text starts with its class name ("HSMSSessionManager device 1 ...";
@@ -94,8 +122,8 @@ void Log4JLogger::reportFailure(const char* text, const std::exception& failure)
 void Log4JLogger::received(const secs::SecsMsgPtr& message) {
   guarded([&] {
     if (message && category_->isWarnEnabled()) {
-      LOG4CXX_WARN(category_, receivePrefix_ << devicePart(*message) << " Received:\n"
-                                             << secs::loggedText(describe(*message)));
+      CORVANE_LOG(category_, log4cxx::Level::getWarn(),
+                  messageLine(receivePrefix_, *message, " Received:\n", describe(*message)));
     }
     std::vector<std::uint8_t> collected;
     {
@@ -105,7 +133,7 @@ void Log4JLogger::received(const secs::SecsMsgPtr& message) {
       collected_.clear();
     }
     if (category_->isInfoEnabled()) {
-      LOG4CXX_INFO(category_, receivePrefix_ << " Received bytes:\n" << hexForm(collected));
+      CORVANE_LOG(category_, log4cxx::Level::getInfo(), bytesLine(receivePrefix_, " Received bytes:\n", collected));
     }
   });
 }
@@ -127,10 +155,10 @@ void Log4JLogger::received(std::span<const std::uint8_t> bytes) {
       }
     }
     if (!controlFrame.empty()) {
-      LOG4CXX_INFO(category_, hexForm(controlFrame));
+      CORVANE_LOG(category_, log4cxx::Level::getInfo(), hexForm(controlFrame));
       return;
     }
-    LOG4CXX_INFO(category_, receivePrefix_ << " Received Bytes\n" << hexForm(bytes));
+    CORVANE_LOG(category_, log4cxx::Level::getInfo(), bytesLine(receivePrefix_, " Received Bytes\n", bytes));
   });
 }
 
@@ -138,15 +166,15 @@ void Log4JLogger::sent(const secs::SecsMsgPtr& message) {
   guarded([&] {
     if (!message || !category_->isWarnEnabled()) return;
     const std::string& detailed = message->detailedDescription();
-    LOG4CXX_WARN(category_, sendPrefix_ << devicePart(*message) << " Sent:\n"
-                                        << secs::loggedText(detailed.empty() ? describe(*message) : detailed));
+    CORVANE_LOG(category_, log4cxx::Level::getWarn(),
+                messageLine(sendPrefix_, *message, " Sent:\n", detailed.empty() ? describe(*message) : detailed));
   });
 }
 
 void Log4JLogger::sent(std::span<const std::uint8_t> bytes) {
   guarded([&] {
     if (!category_->isInfoEnabled()) return;
-    LOG4CXX_INFO(category_, sendPrefix_ << " Sent bytes:\n" << hexForm(bytes));
+    CORVANE_LOG(category_, log4cxx::Level::getInfo(), bytesLine(sendPrefix_, " Sent bytes:\n", bytes));
   });
 }
 
