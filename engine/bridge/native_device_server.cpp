@@ -86,11 +86,16 @@ NativeDeviceServer::NativeDeviceServer(Passkey, broker::TopicBroker& broker, con
 
 NativeDeviceServer::~NativeDeviceServer() { leaveBroker(); }
 
-void NativeDeviceServer::publish(const std::string& topic, const dataflow::ValueObjectPtr& value) {
+void NativeDeviceServer::publish(const std::string& topic, const dataflow::ValueObjectPtr& value,
+                                 const std::string* storedTopic) {
   LOG4CXX_INFO(nativeLog(), "Publishing at: " << dataflow::NTPDate::toString(dataflow::NTPDate::now()) << " to topic \""
                                               << topic << "\" value " << logText(*value));
   const EnginePublishing mark(value.get());
-  broker_.put(topic, value);
+  if (storedTopic) {
+    broker_.putStoredTopic(*storedTopic, value);
+  } else {
+    broker_.put(topic, value);
+  }
 }
 
 void NativeDeviceServer::subscribe(const std::shared_ptr<NativeSubscribeServer>& component, const std::string& topic) {
