@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
-#include <cstdio>
+#include <charconv>
 #include <nlohmann/json.hpp>
 
 #include "engine/common/json_reading.h"
@@ -36,8 +36,8 @@ void appendJsonString(std::string& out, std::string_view text) {
 
 void appendNumber(std::string& out, long long number) {
   char digits[24];
-  const int length = std::snprintf(digits, sizeof digits, "%lld", number);
-  out.append(digits, static_cast<std::size_t>(length));
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
 }
 
 // An id that is a JSON integer is written as one; any other id as a JSON string, so that the
