@@ -108,11 +108,12 @@ void appendTypeSuffix(std::string& out, const SecsFormat& item) {
 }
 
 const SecsFormat00* asList(const SecsFormat& item) {
-  if (const auto* list = dynamic_cast<const SecsFormat00*>(&item)) {
-    return list;
-  }
+  // Asked of every value written: the code answers for nearly all without a cast.
   if (item.formatCode() != FormatCode::List) {
     return nullptr;
+  }
+  if (const auto* list = dynamic_cast<const SecsFormat00*>(&item)) {
+    return list;
   }
   // A data item holding a list hands out the list itself.
   const std::vector<SecsFormatPtr> inner = const_cast<SecsFormat&>(item).getArray();
