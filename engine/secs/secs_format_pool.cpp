@@ -13,8 +13,9 @@ namespace {
 
 constexpr std::size_t kGranule = 16;  // the heap's alignment, and the step between sizes
 constexpr std::size_t kSizes = 16;    // blocks up to 256 bytes are kept; items are smaller
-// Bounds what one thread keeps: about a received body of this many items of each size.
-constexpr std::uint32_t kKeptPerSize = 4096;
+// Bounds what one thread keeps (at most about 2 MiB, a few hundred KiB in practice): enough
+// for a received body of a thousand values of one kind to reuse its blocks.
+constexpr std::uint32_t kKeptPerSize = 1024;
 
 struct FreeBlock {
   FreeBlock* next;
