@@ -3,10 +3,7 @@
 #include <sanitizer/asan_interface.h>
 
 #include <cstdint>
-#include <mutex>
 #include <new>
-#include <unordered_set>
-#include <utility>
 
 namespace corvane::secs::detail {
 namespace {
@@ -21,29 +18,13 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
-struct KeptBlocks {
-  FreeBlock* first[kSizes] = {};
-  std::uint32_t count[kSizes] = {};
-};
-
-// Every thread's kept blocks are also reachable from here, on the heap: a leak checker that
-// does not look into a shared library's thread-local storage still sees them as owned. Never
-// destroyed, since threads may end while the process exits.
-struct Registry {
-  std::mutex mutex;
-  std::unordered_set<KeptBlocks*> threads;
-};
-Registry& registry() {
-  static Registry* const instance = new Registry;
-  return *instance;
-}
-
 // Trivially destructible, so it stays usable to the thread's very end, after the reaper ran.
-struct ThreadState {
-  KeptBlocks* kept;
+struct ThreadBlocks {
+  FreeBlock* first[kSizes];
+  std::uint32_t count[kSizes];
   bool closed;
 };
-thread_local ThreadState state{};
+thread_local ThreadBlocks blocks{};
 
 std::size_t sizeIndex(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
 std::size_t blockSize(std::size_t index) { return (index + 1) * kGranule; }
@@ -54,51 +35,29 @@ struct Reaper {
   Reaper(const Reaper&) = delete;
   Reaper& operator=(const Reaper&) = delete;
   ~Reaper() {
-    state.closed = true;
-    KeptBlocks* kept = std::exchange(state.kept, nullptr);
-    if (kept == nullptr) return;
-    {
-      Registry& all = registry();
-      const std::lock_guard lock(all.mutex);
-      all.threads.erase(kept);
-    }
+    blocks.closed = true;
     for (std::size_t i = 0; i < kSizes; ++i) {
-      while (FreeBlock* block = kept->first[i]) {
+      while (FreeBlock* block = blocks.first[i]) {
         ASAN_UNPOISON_MEMORY_REGION(block, blockSize(i));
-        kept->first[i] = block->next;
+        blocks.first[i] = block->next;
         ::operator delete(block);
       }
+      blocks.count[i] = 0;
     }
-    delete kept;
   }
 };
 thread_local Reaper reaper;
-
-// The thread's lists, made on its first kept block; null once the thread is ending.
-KeptBlocks* threadLists() {
-  if (state.kept != nullptr || state.closed) return state.kept;
-  static_cast<void>(&reaper);  // registers the reaper of this thread
-  auto* kept = new KeptBlocks;
-  {
-    Registry& all = registry();
-    const std::lock_guard lock(all.mutex);
-    all.threads.insert(kept);
-  }
-  state.kept = kept;
-  return kept;
-}
 
 }  // namespace
 
 void* takeBlock(std::size_t size) {
   if (size == 0 || size > kSizes * kGranule) return ::operator new(size);
   const std::size_t index = sizeIndex(size);
-  KeptBlocks* kept = state.kept;
-  FreeBlock* block = kept ? kept->first[index] : nullptr;
+  FreeBlock* block = blocks.first[index];
   if (block == nullptr) return ::operator new(blockSize(index));
   ASAN_UNPOISON_MEMORY_REGION(block, blockSize(index));
-  kept->first[index] = block->next;
-  --kept->count[index];
+  blocks.first[index] = block->next;
+  --blocks.count[index];
   return block;
 }
 
@@ -108,20 +67,15 @@ void giveBlock(void* block, std::size_t size) noexcept {
     return;
   }
   const std::size_t index = sizeIndex(size);
-  KeptBlocks* kept = nullptr;
-  try {
-    kept = threadLists();
-  } catch (const std::bad_alloc&) {
-    // No lists for this thread: its blocks go back to the heap.
-  }
-  if (kept == nullptr || kept->count[index] >= kKeptPerSize) {
+  if (blocks.closed || blocks.count[index] >= kKeptPerSize) {
     ::operator delete(block);
     return;
   }
+  static_cast<void>(&reaper);  // registers the reaper of this thread on its first kept block
   auto* freed = static_cast<FreeBlock*>(block);
-  freed->next = kept->first[index];
-  kept->first[index] = freed;
-  ++kept->count[index];
+  freed->next = blocks.first[index];
+  blocks.first[index] = freed;
+  ++blocks.count[index];
   // A kept block is still freed memory: the sanitizer reports any use of it past the link,
   // which stays readable so that the leak checker follows the list.
   ASAN_POISON_MEMORY_REGION(freed + 1, blockSize(index) - sizeof(FreeBlock));
