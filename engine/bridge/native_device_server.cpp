@@ -98,10 +98,15 @@ NativeDeviceServer::NativeDeviceServer(Passkey, broker::TopicBroker& broker, con
 
 NativeDeviceServer::~NativeDeviceServer() { leaveBroker(); }
 
-void NativeDeviceServer::publish(const std::string& topic, const dataflow::ValueObjectPtr& value) {
+void NativeDeviceServer::publish(const std::string& topic, const dataflow::ValueObjectPtr& value,
+                                 const std::string* storedTopic) {
   CORVANE_LOG(nativeLog(), log4cxx::Level::getInfo(), publishingLine(topic, *value));
   const EnginePublishing mark(value.get());
-  broker_.put(topic, value);
+  if (storedTopic) {
+    broker_.putStoredTopic(*storedTopic, value);
+  } else {
+    broker_.put(topic, value);
+  }
 }
 
 void NativeDeviceServer::subscribe(const std::shared_ptr<NativeSubscribeServer>& component, const std::string& topic) {

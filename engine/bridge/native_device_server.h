@@ -51,8 +51,10 @@ class NativeDeviceServer : public dataflow::DeviceManagerManipulator,
   const BridgeSettings& settings() const { return settings_; }
   broker::TopicBroker& topicBroker() const { return broker_; }
 
-  // Logs the value and puts it to the broker under `topic`.
-  void publish(const std::string& topic, const dataflow::ValueObjectPtr& value);
+  // Logs the value and puts it to the broker under `topic`; `storedTopic`, when given, is its
+  // stored form (TopicBroker::storedTopic), made once by a publisher of one topic.
+  void publish(const std::string& topic, const dataflow::ValueObjectPtr& value,
+               const std::string* storedTopic = nullptr);
   // `component` gets the values of the topics that match `topic`.
   void subscribe(const std::shared_ptr<NativeSubscribeServer>& component, const std::string& topic);
   void unsubscribe(const NativeSubscribeServer* component);

@@ -1,12 +1,14 @@
 #include "engine/bridge/native_publish_server.h"
 
 #include "engine/bridge/native_device_server.h"
-#include "engine/common/topic_text.h"
+#include "engine/broker/topic_broker.h"
 
 namespace corvane::bridge {
 
 NativePublishServer::NativePublishServer(std::string topic, std::weak_ptr<NativeDeviceServer> deviceServer)
-    : topic_(std::move(topic)), deviceServer_(std::move(deviceServer)) {}
+    : topic_(std::move(topic)),
+      storedTopic_(broker::TopicBroker::storedTopic(topic_)),
+      deviceServer_(std::move(deviceServer)) {}
 
 dataflow::ValueObjectPtr NativePublishServer::getLastValue() const {
   const std::lock_guard lock(mutex_);
@@ -27,8 +29,8 @@ void NativePublishServer::publishValue(const dataflow::ValueObjectPtr& value) {
     const std::lock_guard lock(mutex_);
     lastValue_ = value;
   }
-  if (common::javaTrim(topic_).empty()) return;
-  if (auto server = deviceServer_.lock()) server->publish(topic_, value);
+  if (storedTopic_.empty()) return;
+  if (auto server = deviceServer_.lock()) server->publish(topic_, value, &storedTopic_);
 }
 
 }  // namespace corvane::bridge

@@ -32,6 +32,7 @@ class NativePublishServer : public dataflow::SimpleManipulator {
   void publishValue(const dataflow::ValueObjectPtr& value);
 
   const std::string topic_;
+  const std::string storedTopic_;  // the broker's form of topic_, made once
   const std::weak_ptr<NativeDeviceServer> deviceServer_;
   mutable std::mutex mutex_;
   dataflow::ValueObjectPtr lastValue_;

@@ -23,12 +23,6 @@ log4cxx::LoggerPtr logger() {
   return instance;
 }
 
-// Trimming first is the same as trimming the lower-cased text (the trimmed characters have no
-// case and never come out of lower-casing) and saves a copy.
-std::string storedTopic(std::string_view topic) {
-  return common::javaLowerCase(common::javaTrim(topic));
-}
-
 ValueObjectPtr placeholder(ValueObjectPtr value, std::int32_t quality) {
   value->setQuality(quality);
   return value;
@@ -84,9 +78,20 @@ void TopicBroker::subscribe(std::string_view topic, std::shared_ptr<TopicListene
   for (const auto& [stored, value] : current) deliver(*pair->topicListener(), stored, value);
 }
 
+// Trimming first is the same as trimming the lower-cased text (the trimmed characters have no
+// case and never come out of lower-casing) and saves a copy.
+std::string TopicBroker::storedTopic(std::string_view topic) {
+  return common::javaLowerCase(common::javaTrim(topic));
+}
+
 ValueObjectPtr TopicBroker::put(std::string_view topic, ValueObjectPtr value) {
   if (!value) throw std::invalid_argument("TopicBroker::put needs a value object");
   return putStored(storedTopic(topic), std::move(value));
+}
+
+ValueObjectPtr TopicBroker::putStoredTopic(const std::string& storedTopic, ValueObjectPtr value) {
+  if (!value) throw std::invalid_argument("TopicBroker::put needs a value object");
+  return putStored(storedTopic, std::move(value));
 }
 
 ValueObjectPtr TopicBroker::putStored(const std::string& key, ValueObjectPtr value) {

@@ -49,6 +49,10 @@ class TopicBroker {
   // matching subscription in subscription order. Returns the value the topic held before, or
   // null. Throws std::invalid_argument for a null value.
   dataflow::ValueObjectPtr put(std::string_view topic, dataflow::ValueObjectPtr value);
+  // The form a topic is stored and matched in (trimmed, lower-cased), and put under a topic
+  // already in that form: a publisher of one topic makes its form once instead of per value.
+  static std::string storedTopic(std::string_view topic);
+  dataflow::ValueObjectPtr putStoredTopic(const std::string& storedTopic, dataflow::ValueObjectPtr value);
 
   // put of a new value object, timestamped now with good quality: a text ('s'), the bytes
   // themselves ('b'), a boolean (a long value 1 or 0 of type 'Z'), an integer ('J') or a

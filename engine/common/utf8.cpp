@@ -56,6 +56,11 @@ void appendUtf8(std::string& out, char32_t code) {
 
 bool isValidUtf8(std::string_view bytes) {
   while (!bytes.empty()) {
+    // Plain ASCII, nearly every topic and text, needs no decoding.
+    if (static_cast<unsigned char>(bytes.front()) < 0x80) {
+      bytes.remove_prefix(1);
+      continue;
+    }
     const Utf8Sequence sequence = decodeUtf8Sequence(bytes);
     if (!sequence.valid) return false;
     bytes.remove_prefix(sequence.length);

@@ -63,16 +63,17 @@ void DataSource::updateListeners() { updateListeners(freshCopy(currentValue()));
 void DataSource::updateListeners(const ValueObjectPtr& value,
                                  std::shared_ptr<UpdateResponseListener> listener) {
   auto event = std::make_shared<ValueChangedEvent>(weak_from_this(), value);
-  std::vector<ConnectorPtr> connectors;
+  std::shared_ptr<const std::vector<ConnectorPtr>> snapshot;
   if (isRunning() && !isSuspended() && value) {
     std::lock_guard lock(mutex_);
     lastSentEvent_ = event;
-    connectors = connectors_;
+    snapshot = connectors_;
   }
-  if (connectors.empty()) {
+  if (!snapshot || snapshot->empty()) {
     if (listener) listener->updateResponse(*event, true);
     return;
   }
+  const std::vector<ConnectorPtr>& connectors = *snapshot;
   int32_t ttl = value->getTTL();
   auto count = static_cast<int32_t>(connectors.size());
   if (count > ttl / 10 && ttl == ValueObject::defaultTTL.load()) value->setTTL(10 * count);
@@ -104,16 +105,18 @@ void DataSource::addConnector(const ConnectorPtr& connector, bool sendCurrentVal
   }
   {
     std::lock_guard lock(mutex_);
-    if (std::find(connectors_.begin(), connectors_.end(), connector) != connectors_.end()) {
+    if (std::find(connectors_->begin(), connectors_->end(), connector) != connectors_->end()) {
       throw BadParameterException("Duplicate Connection");
     }
     connector->resetUpdateCount();
     if (connector->getPriority() < 0) {
-      connector->setPriority(connectors_.empty() ? 1 : connectors_.back()->getPriority() + 1);
+      connector->setPriority(connectors_->empty() ? 1 : connectors_->back()->getPriority() + 1);
     }
-    connectors_.push_back(connector);
-    std::stable_sort(connectors_.begin(), connectors_.end(),
+    auto next = std::make_shared<std::vector<ConnectorPtr>>(*connectors_);
+    next->push_back(connector);
+    std::stable_sort(next->begin(), next->end(),
                      [](const ConnectorPtr& a, const ConnectorPtr& b) { return a->compareTo(*b) < 0; });
+    connectors_ = std::move(next);
   }
   connector->setOutPortName(name_);
   if (auto feeds = std::dynamic_pointer_cast<DataSource>(target)) feeds->addSource(connector);
@@ -136,9 +139,11 @@ void DataSource::sendCurrentValue(const ConnectorPtr& connector) {
 void DataSource::removeConnector(const ConnectorPtr& connector) {
   {
     std::lock_guard lock(mutex_);
-    auto found = std::find(connectors_.begin(), connectors_.end(), connector);
-    if (found == connectors_.end()) throw BadParameterException("Not connected to this connector");
-    connectors_.erase(found);
+    auto next = std::make_shared<std::vector<ConnectorPtr>>(*connectors_);
+    auto found = std::find(next->begin(), next->end(), connector);
+    if (found == next->end()) throw BadParameterException("Not connected to this connector");
+    next->erase(found);
+    connectors_ = std::move(next);
   }
   if (auto feeds = std::dynamic_pointer_cast<DataSource>(connector->getTarget())) {
     feeds->removeSource(connector);
@@ -159,7 +164,7 @@ void DataSource::removeAllConnectors() {
 
 std::vector<ConnectorPtr> DataSource::getConnectors() const {
   std::lock_guard lock(mutex_);
-  return connectors_;
+  return *connectors_;
 }
 
 std::vector<ConnectorPtr> DataSource::getSources() const {

@@ -146,7 +146,8 @@ class DataSource : public ConnectionTarget,
   mutable std::mutex mutex_;
   ValueObjectPtr currentValue_;
   ValueChangedEventPtr lastSentEvent_;
-  std::vector<ConnectorPtr> connectors_;
+  // Replaced whole on every change, so that a value's push takes the list without copying it.
+  std::shared_ptr<const std::vector<ConnectorPtr>> connectors_ = std::make_shared<const std::vector<ConnectorPtr>>();
   std::vector<std::weak_ptr<Connector>> sources_;
   std::vector<std::weak_ptr<ORVOEventListener>> listeners_;
 };

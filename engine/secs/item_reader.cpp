@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/secs/secs_format.h"
+#include "engine/secs/secs_format_pool.h"
 #include "engine/secs/secs_settings.h"
 
 namespace corvane::secs {
@@ -19,11 +21,38 @@ std::string octalText(std::uint8_t code) {
   return code < 010 ? std::to_string(code) : std::to_string((code >> 3) * 10 + (code & 7));
 }
 
-std::optional<FormatCode> itemClassCode(std::uint8_t octalCode) {
-  return formatCodeFromNumber((octalCode >> 3) * 10 + (octalCode & 7));
-}
-
 log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("ItemReader"); }
+
+// The item of the code's class, loaded from the data; null when no item class reads the code
+// (JIS-8 is never read). Creating and loading in one step costs no lookup of the class and no
+// virtual call per item.
+SecsFormatPtr readLeafItem(std::uint8_t octalCode, std::span<const std::uint8_t> bytes, std::size_t offset,
+                           std::size_t length) {
+  const auto load = [&]<class Item>(std::type_identity<Item>) -> SecsFormatPtr {
+    auto item = makePooled<Item>();
+    item->Item::setDataFromByteArray(bytes, offset, length);
+    return item;
+  };
+  switch (static_cast<FormatCode>(octalCode)) {
+    case FormatCode::Binary: return load(std::type_identity<SecsFormat10>{});
+    case FormatCode::Boolean: return load(std::type_identity<SecsFormat11>{});
+    case FormatCode::Ascii: return load(std::type_identity<SecsFormat20>{});
+    case FormatCode::TwoByteText: return load(std::type_identity<SecsFormat22>{});
+    case FormatCode::I8: return load(std::type_identity<SecsFormat30>{});
+    case FormatCode::I1: return load(std::type_identity<SecsFormat31>{});
+    case FormatCode::I2: return load(std::type_identity<SecsFormat32>{});
+    case FormatCode::I4: return load(std::type_identity<SecsFormat34>{});
+    case FormatCode::F8: return load(std::type_identity<SecsFormat40>{});
+    case FormatCode::F4: return load(std::type_identity<SecsFormat44>{});
+    case FormatCode::U8: return load(std::type_identity<SecsFormat50>{});
+    case FormatCode::U1: return load(std::type_identity<SecsFormat51>{});
+    case FormatCode::U2: return load(std::type_identity<SecsFormat52>{});
+    case FormatCode::U4: return load(std::type_identity<SecsFormat54>{});
+    case FormatCode::List:
+    case FormatCode::Jis8: break;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -67,7 +96,7 @@ SecsFormatPtr ItemReader::readItem() {
         if (closed) {
           elements.push_back(std::move(closed));
         }
-        closed = std::make_shared<SecsFormat00>(std::move(elements));
+        closed = makePooled<SecsFormat00>(std::move(elements));
       }
       return closed;
     }
@@ -83,7 +112,7 @@ SecsFormatPtr ItemReader::readItem() {
         opened.elements.reserve(std::min(header->length, (buffer_.size() - cursor_) / 2));
         continue;
       }
-      item = std::make_shared<SecsFormat00>();
+      item = makePooled<SecsFormat00>();
     } else {
       item = readLeaf(*header);
     }
@@ -94,7 +123,7 @@ SecsFormatPtr ItemReader::readItem() {
       if (innermost.elements.size() < innermost.announced) {
         break;
       }
-      item = std::make_shared<SecsFormat00>(std::move(innermost.elements));
+      item = makePooled<SecsFormat00>(std::move(innermost.elements));
       open.pop_back();
     }
     if (open.empty()) {
@@ -128,12 +157,10 @@ SecsFormatPtr ItemReader::readLeaf(const Header& header) {
                                 ? static_cast<std::uint8_t>(FormatCode::I1)
                                 : header.octalCode;
   try {
-    const std::optional<FormatCode> itemCode = itemClassCode(code);
-    if (!itemCode) {
+    SecsFormatPtr item = readLeafItem(code, buffer_, cursor_, header.length);
+    if (!item) {
       throw SecsException("No item class for format code " + octalText(code));
     }
-    SecsFormatPtr item = createSecsFormat(*itemCode);
-    item->setDataFromByteArray(buffer_, cursor_, header.length);
     cursor_ += header.length;
     return item;
   } catch (const SecsException& failure) {

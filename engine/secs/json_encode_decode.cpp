@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
-#include <cstdio>
+#include <charconv>
 #include <nlohmann/json.hpp>
 
 #include "engine/common/json_reading.h"
@@ -36,8 +36,8 @@ void appendJsonString(std::string& out, std::string_view text) {
 
 void appendNumber(std::string& out, long long number) {
   char digits[24];
-  const int length = std::snprintf(digits, sizeof digits, "%lld", number);
-  out.append(digits, static_cast<std::size_t>(length));
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
 }
 
 // An id that is a JSON integer is written as one; any other id as a JSON string, so that the
@@ -108,11 +108,12 @@ void appendTypeSuffix(std::string& out, const SecsFormat& item) {
 }
 
 const SecsFormat00* asList(const SecsFormat& item) {
-  if (const auto* list = dynamic_cast<const SecsFormat00*>(&item)) {
-    return list;
-  }
+  // Asked of every value written: the code answers for nearly all without a cast.
   if (item.formatCode() != FormatCode::List) {
     return nullptr;
+  }
+  if (const auto* list = dynamic_cast<const SecsFormat00*>(&item)) {
+    return list;
   }
   // A data item holding a list hands out the list itself.
   const std::vector<SecsFormatPtr> inner = const_cast<SecsFormat&>(item).getArray();

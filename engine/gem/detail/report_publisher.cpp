@@ -1,5 +1,7 @@
 #include "engine/gem/detail/report_publisher.h"
 
+#include <algorithm>
+
 #include "engine/gem/detail/received_items.h"
 
 namespace corvane::gem::detail {
@@ -7,6 +9,7 @@ namespace corvane::gem::detail {
 std::optional<std::string> decodeValues(const GemHostModel& model, const std::vector<std::int64_t>& vids,
                                         const std::vector<secs::SecsFormatPtr>& items,
                                         std::vector<DecodedValue>& out) {
+  out.reserve(out.size() + std::min(vids.size(), items.size()));
   for (std::size_t i = 0; i < vids.size() && i < items.size(); ++i) {
     const GemValueVariable* variable = model.getVID(vids[i]);
     if (variable == nullptr) return "Unknown VID " + std::to_string(vids[i]);
