@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "engine/secs/hsms/hsms_active_front.h"
 #include "engine/secs/secs_format.h"
@@ -29,8 +33,6 @@ std::vector<SecsFormatPtr> elements(const SecsFormatPtr& item) {
 class RecipesOnTheEquipment : public testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::remove_all(base_);
-    std::filesystem::create_directories(base_);
     const auto port = equipment_.readyPort();
     ASSERT_NE(port, 0) << equipment_.output();
     front_ = std::make_shared<hsms::HsmsActiveFront>("127.0.0.1", port, 1);
@@ -46,6 +48,8 @@ class RecipesOnTheEquipment : public testing::Test {
   }
   void TearDown() override {
     if (front_) front_->destroy();
+    std::error_code ignored;
+    std::filesystem::remove_all(base_, ignored);
   }
 
   SecsMsgPtr ask(int stream, int function, SecsFormatPtr body = nullptr) {
@@ -55,7 +59,16 @@ class RecipesOnTheEquipment : public testing::Test {
   }
   std::int64_t ackc7(int function, SecsFormatPtr body) { return ask(7, function, std::move(body))->getDataFormats()->getLongValue(); }
 
-  const std::filesystem::path base_ = std::filesystem::path(testing::TempDir()) / "recipes-on-the-equipment";
+  // A folder of this process's own, made before the equipment starts: the tests of this file run
+  // side by side, and each must see only its own programs.
+  static std::filesystem::path freshBase() {
+    auto base = std::filesystem::path(testing::TempDir()) / ("recipes-on-the-equipment-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base);
+    return base;
+  }
+
+  const std::filesystem::path base_ = freshBase();
   const std::filesystem::path programs_ = base_ / "programs";
   ProgramRun equipment_{{CORVANE_EQUIPMENT, "--port", "0", "--t3", "5", "--recipes", programs_.string()}};
   std::shared_ptr<hsms::HsmsActiveFront> front_;
