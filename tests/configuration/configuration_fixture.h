@@ -25,18 +25,14 @@
 #include "engine/dataflow/simulation_manager.h"
 #include "engine/embedding/engine_properties.h"
 #include "engine/runtime/corvane_gem_controller.h"
+#include "tests/support/file_text.h"
 
 namespace corvane::runtime::test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-inline std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using corvane::test::readFile;
 
 inline void writeFile(const fs::path& file, const std::string& content) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -26,6 +26,7 @@
 #include "tests/support/seen_topics.h"
 #include "tests/support/third_party_equipment.h"
 #include "tests/tools/secs_console/console_process.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
@@ -40,12 +41,7 @@ using corvane::test::onStatus;
 using corvane::test::onValue;
 using corvane::test::seen;
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using corvane::test::readFile;
 
 // The wafer model's event number `n` in SML, with the S6F12 the host must answer.
 std::string waferEvent(unsigned n) {

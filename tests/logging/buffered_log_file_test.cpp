@@ -25,18 +25,14 @@
 #include <vector>
 
 #include "engine/embedding/log_configuration.h"
+#include "tests/support/file_text.h"
 
 namespace corvane::embedding {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using corvane::test::readFile;
 
 std::string configurationFor(const fs::path& file, std::string_view maxFileSize, std::string_view encoding = "") {
   return "log4j.rootLogger=DEBUG, FILE\n"

@@ -15,18 +15,14 @@
 
 #include "engine/common/log_line.h"
 #include "engine/embedding/log_configuration.h"
+#include "tests/support/file_text.h"
 
 namespace corvane::common {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using corvane::test::readFile;
 
 TEST(LogLine, HoldsTheBytesOfLog4cxxsOwnMacro) {
   const fs::path dir = fs::temp_directory_path() / ("corvane-log-line-" + std::to_string(::getpid()));

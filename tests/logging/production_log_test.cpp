@@ -22,6 +22,7 @@
 #include "engine/runtime/controller_registry.h"
 #include "tests/support/captured_log.h"
 #include "tests/runtime/gem_host_fixture.h"
+#include "tests/support/file_text.h"
 
 namespace corvane::runtime::test {
 namespace {
@@ -32,12 +33,7 @@ using ::testing::Not;
 
 log4cxx::LoggerPtr category(std::string_view name) { return log4cxx::Logger::getLogger(std::string(name)); }
 
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using corvane::test::readFile;
 
 // A received-only bean that counts how often its stream is read: once by the match, and once
 // more for each text of it that a log line builds.

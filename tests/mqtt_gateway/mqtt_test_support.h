@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/file_text.h"
+
 extern char** environ;
 
 namespace corvane::mqtt::test {
@@ -62,12 +64,7 @@ class TempDir {
   fs::path path_;
 };
 
-inline std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using corvane::test::readFile;
 
 inline void writeFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 

@@ -14,14 +14,13 @@
 #include <random>
 #include <string>
 
+#include "tests/support/file_text.h"
+
 namespace corvane::runtime::recipes::test {
 
 namespace fs = std::filesystem;
 
-inline std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using corvane::test::readFile;
 
 inline void writeFile(const fs::path& file, const std::string& content) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
