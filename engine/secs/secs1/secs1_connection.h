@@ -33,6 +33,8 @@ class Secs1Connection : public std::enable_shared_from_this<Secs1Connection> {
   bool isOpen() const;
   bool isHost() const { return link_->settings().isHost; }
   void setSettings(const Secs1Settings& settings) { link_->setSettings(settings); }
+  // The wire logger shown the line's bytes (the sessions show it their messages).
+  void setLogger(LoggerPtr logger) { link_->setLogger(std::move(logger)); }
   // The object that posts the line's events.
   const void* eventSource() const noexcept { return link_.get(); }
 

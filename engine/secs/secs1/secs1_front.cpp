@@ -64,7 +64,10 @@ void Secs1Front::initializeConnection() {
   {
     const std::lock_guard lock(mutex_);
     session->setReplyTimeout(t3_);
-    if (logger_) session->setLogger(logger_);
+    if (logger_) {
+      line->setLogger(logger_);
+      session->setLogger(logger_);
+    }
     for (const auto& handler : handlers_) session->addMessageHandler(handler);
     if (default_ || !Session::defaultSession()) session->setDefault();
     connection_ = line;
@@ -122,10 +125,13 @@ void Secs1Front::setDefault(bool on) {
 }
 
 void Secs1Front::setLogger(LoggerPtr logger) {
+  std::shared_ptr<Secs1Connection> line;
   {
     const std::lock_guard lock(mutex_);
     logger_ = logger;
+    line = connection_;
   }
+  if (line) line->setLogger(logger);
   if (const auto current = session()) current->setLogger(std::move(logger));
 }
 

@@ -164,11 +164,17 @@ std::optional<std::uint8_t> Secs1Link::awaitAnswer() {
 void Secs1Link::writeLine(std::span<const std::uint8_t> bytes) {
   try {
     std::lock_guard writing(writeMutex_);
+    if (const auto logger = logger_.load()) logger->sent(bytes);
     port_.write(bytes, settings().t2);
   } catch (const std::system_error& error) {
     failLine(error.what());
     throw SecsException(std::string("SECS1 Communications Failure: ") + error.what());
   }
+}
+
+void Secs1Link::logReceived(std::span<const std::uint8_t> bytes) const {
+  if (bytes.empty()) return;
+  if (const auto logger = logger_.load()) logger->received(bytes);
 }
 
 void Secs1Link::failLine(const std::string& reason) {
@@ -190,7 +196,9 @@ void Secs1Link::readLoop(std::stop_token stop) {
     while (!stop.stop_requested() && isOpen()) {
       const auto byte = port_.readByte(kIdlePoll);
       dropStalePartials();
-      if (byte) onByte(*byte);
+      if (!byte) continue;
+      logReceived(std::span(&*byte, 1));
+      onByte(*byte);
     }
   } catch (const std::system_error& error) {
     failLine(error.what());
@@ -243,8 +251,13 @@ void Secs1Link::onByte(std::uint8_t byte) {
 }
 
 void Secs1Link::drainUntilQuiet() {
-  for (std::size_t n = 0; n < kMaxDrainedBytes && port_.readByte(settings().t1); ++n) {
+  std::vector<std::uint8_t> drained;
+  while (drained.size() < kMaxDrainedBytes) {
+    const auto byte = port_.readByte(settings().t1);
+    if (!byte) break;
+    drained.push_back(*byte);
   }
+  logReceived(drained);
 }
 
 std::optional<Secs1Message> Secs1Link::receiveBlock() {
@@ -255,16 +268,19 @@ std::optional<Secs1Message> Secs1Link::receiveBlock() {
     return std::nullopt;
   }
   if (!validBlockLength(*length)) {
+    logReceived(std::span(&*length, 1));
     drainUntilQuiet();
     post(SecsEvent::BLOCK_RECEIVE_ERROR, "Bad Block Length", "Length " + std::to_string(*length));
     writeLine(std::array{NAK});
     return std::nullopt;
   }
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(*length + 2u);
-  while (bytes.size() < *length + 2u) {
+  // As on the line: the length byte, the block, the checksum.
+  std::vector<std::uint8_t> bytes{*length};
+  bytes.reserve(*length + 3u);
+  while (bytes.size() < *length + 3u) {
     const auto next = port_.readByte(settings().t1);
     if (!next) {
+      logReceived(bytes);
       post(SecsEvent::T1_TIMEOUT_ERROR, "SECS1 Character Timeout",
            "Communications Failure:SECS1 Character Timeout. ");
       writeLine(std::array{NAK});
@@ -272,13 +288,14 @@ std::optional<Secs1Message> Secs1Link::receiveBlock() {
     }
     bytes.push_back(*next);
   }
-  const std::uint16_t received = static_cast<std::uint16_t>((bytes[*length] << 8) | bytes[*length + 1u]);
+  logReceived(bytes);
+  const auto content = std::span(bytes).subspan(1, *length);
+  const std::uint16_t received = static_cast<std::uint16_t>((bytes[*length + 1u] << 8) | bytes[*length + 2u]);
   Block block;
-  if (decodeBlock(std::span(bytes).first(*length), received, block) != BlockFault::None) {
+  if (decodeBlock(content, received, block) != BlockFault::None) {
     drainUntilQuiet();
     post(SecsEvent::CHECKSUM_ERROR, "Checksum Error",
-         " Calculated " + std::to_string(calcChecksum(std::span(bytes).first(*length))) + " Received " +
-             std::to_string(received));
+         " Calculated " + std::to_string(calcChecksum(content)) + " Received " + std::to_string(received));
     writeLine(std::array{NAK});
     return std::nullopt;
   }

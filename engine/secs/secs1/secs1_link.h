@@ -7,6 +7,7 @@
 // receiver callback. Events go to the default SECS event bus. The link owns its port and threads.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <stop_token>
@@ -24,6 +25,7 @@
 #include "engine/secs/secs1/secs1_block.h"
 #include "engine/secs/secs1/serial_port.h"
 #include "engine/secs/stoppable_thread.h"
+#include "engine/secs/wire_logger.h"
 
 namespace corvane::secs::secs1 {
 
@@ -75,6 +77,10 @@ class Secs1Link {
   // size and length bound stay as the link was opened with.
   void setSettings(const Secs1Settings& settings);
 
+  // Shown every byte block read from the line (a handshake character, or a block with its length
+  // byte and checksum as received) and every block before it is written; none when null.
+  void setLogger(LoggerPtr logger) { logger_.store(std::move(logger)); }
+
   // True on the process thread, where the receiver runs.
   bool onProcessThread() const { return processThread_.onThisThread(); }
   // For a receiver that waits for a reply on the process thread: hands the oldest queued reply
@@ -95,6 +101,7 @@ class Secs1Link {
   bool requestLine();
   std::optional<std::uint8_t> awaitAnswer();
   void writeLine(std::span<const std::uint8_t> bytes);
+  void logReceived(std::span<const std::uint8_t> bytes) const;
 
   void readLoop(std::stop_token stop);
   void onByte(std::uint8_t byte);
@@ -114,6 +121,7 @@ class Secs1Link {
   mutable std::mutex settingsMutex_;
   Secs1Settings settings_;
   SerialPort port_;
+  std::atomic<LoggerPtr> logger_;
   Receiver receiver_;
   Closed closed_;
 

@@ -2,9 +2,9 @@
 
 #include "engine/secs/hsms/hsms_listener.h"
 #include "engine/secs/hsms/link_test.h"
-#include "engine/secs/wire_logger.h"
 #include "engine/secs/secs_exception.h"
 #include "tests/secs/hsms/hsms_link_fixture.h"
+#include "tests/secs/wire_recorder.h"
 
 namespace corvane::secs::hsms::test {
 namespace {
@@ -36,21 +36,7 @@ TEST_F(HsmsLinkTest, ActiveHostSelectsWithTheGoldenSelectRequestAndExchangesS1F1
   EXPECT_TRUE(events->waitFor(SecsEvent::CONNECTION_CLOSING, "Closing Connection"));
 }
 
-struct WireRecorder : LoggerInterface {
-  void received(const SecsMsgPtr& message) override { add(receivedMessages, message->className()); }
-  void received(std::span<const std::uint8_t> bytes) override { add(receivedBlocks, Bytes(bytes.begin(), bytes.end())); }
-  void sent(const SecsMsgPtr& message) override { add(sentMessages, message->className()); }
-  void sent(std::span<const std::uint8_t> bytes) override { add(sentBlocks, Bytes(bytes.begin(), bytes.end())); }
-  void secsEvent(const SecsEvent&) override {}
-  template <typename T>
-  void add(std::vector<T>& list, T value) {
-    const std::lock_guard lock(mutex);
-    list.push_back(std::move(value));
-  }
-  std::mutex mutex;
-  std::vector<Bytes> receivedBlocks, sentBlocks;
-  std::vector<std::string> receivedMessages, sentMessages;
-};
+using secs::test::WireRecorder;
 
 TEST_F(HsmsLinkTest, WireLoggerSeesEveryBlockAndMessage) {
   RawServer server;

@@ -10,6 +10,7 @@
 #include "engine/secs/secs_exception.h"
 #include "tests/secs/hsms/hsms_test_support.h"
 #include "tests/secs/secs1/secs1_test_support.h"
+#include "tests/secs/wire_recorder.h"
 
 namespace corvane::secs::secs1::test {
 namespace {
@@ -90,6 +91,23 @@ TEST_F(Secs1LinkTest, SendsSingleAndTwoBlockMessagesWithTheHandshake) {
   EXPECT_EQ(second.size(), 69u);
   EXPECT_EQ(second[5], 0x80);  // E bit set, block 2
   EXPECT_EQ(second[6], 0x02);
+}
+
+TEST_F(Secs1LinkTest, WireLoggerSeesEveryByteBlockAsOnTheLine) {
+  auto settings = fastSettings();
+  settings.t2 = kWait;  // no ENQ sent twice while the peer is slow to answer
+  open(settings);
+  const auto wire = std::make_shared<secs::test::WireRecorder>();
+  link->setLogger(wire);
+  auto sending = sendAsync(1);
+  const Bytes ours = peer.receiveBlock();
+  sending.get();
+  const Bytes theirs = equipmentMessage(7, Bytes{0x01, 0x00})[0];
+  ASSERT_EQ(peer.sendBlock(theirs), ACK);
+  ASSERT_TRUE(inbox.waitCount(1));
+  const std::lock_guard lock(wire->mutex);
+  EXPECT_EQ(wire->sentBlocks, (std::vector<Bytes>{{ENQ}, ours, {EOT}, {ACK}}));
+  EXPECT_EQ(wire->receivedBlocks, (std::vector<Bytes>{{EOT}, {ACK}, {ENQ}, theirs}));
 }
 
 TEST_F(Secs1LinkTest, EnqWithoutEotIsRetriedT2ApartThenTheSendFails) {
