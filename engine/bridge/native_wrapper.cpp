@@ -362,6 +362,11 @@ void NativeWrapper::addNode(const std::shared_ptr<dataflow::SimpleDataSource>& c
 
 std::shared_ptr<NativePublishServer> NativeWrapper::connectVIDs(const std::string& itemId,
                                                                 const std::shared_ptr<dataflow::DataSource>& output) {
+  // A model installed before the tool's components are walked has its topics linked already:
+  // the walk meets them again and leaves them as they are.
+  if (const auto linked = container_->getInstance(itemId + "_Publish"); linked && isPublisherOf(*linked, output)) {
+    return std::static_pointer_cast<NativePublishServer>(linked);
+  }
   dataflow::FrameworkLog::logMessage("Publish Item id: \"" + itemId + "\"");
   LOG4CXX_INFO(publishListLog(), itemId);
   auto publisher = std::make_shared<NativePublishServer>(itemId, getDeviceServer());

@@ -384,6 +384,20 @@ TEST_F(ModelChange, OldTopicsKeepTheirValuesAndNewItemsArePublished) {
   EXPECT_EQ(broker().get("gemhost/variables/vid/pressure")->getLongValue(), 6);
 }
 
+TEST_F(ModelChange, AModelInstalledBeforeTheToolIsWalkedKeepsItsTopicsAsTheyAre) {
+  // A settings file's model is installed while the project starts, before the bridge walks the
+  // tool's components: the walk meets the model's data sources linked already.
+  gem::GemHostModel model;
+  model.addVID("Flow", 3, 2, 54);
+  provide("VID.Flow", dataflow::ValueObject::getValueObject(int64_t{7}));
+  install(model);
+  const broker::test_support::LogCapture log("NativeWrapper");
+  wrapper_->populateServer(toolContainer("GEMHost"), "");
+  for (const auto& line : log.messages()) EXPECT_EQ(line.find("Duplicate Name"), std::string::npos) << line;
+  bean_->publishValue("VID.Flow", dataflow::ValueObject::getValueObject(int64_t{8}));
+  EXPECT_EQ(broker().get("gemhost/variables/vid/flow")->getLongValue(), 8);
+}
+
 TEST_F(ModelChange, MissingAlarmItemIsReportedToTheCaller) {
   bean_->removeDataSource("Alarm.ALTX");
   EXPECT_THROW(install(gem::GemHostModel()), std::exception);
