@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -110,11 +111,36 @@ class Secs1SessionTest : public ::testing::Test {
     equipment->initializeConnection();
   }
 
+  // The host acknowledges every S6F11 and keeps its first item, the event's number.
+  void acknowledgeEventsOnTheHost() {
+    hostHandler->table.on(6, 11, [this](const SecsMsgPtr& m) {
+      {
+        const std::lock_guard lock(eventsMutex_);
+        events_.push_back(static_cast<std::uint32_t>(member(m, 0)->getLongValue()));
+      }
+      m->getSession()->send(replyTo(m, std::make_shared<SecsFormat10>(std::uint8_t{0})));
+      return true;
+    });
+  }
+  std::vector<std::uint32_t> eventsReceived() {
+    const std::lock_guard lock(eventsMutex_);
+    return events_;
+  }
+  static std::vector<std::uint32_t> numbersUpTo(std::uint32_t count) {
+    std::vector<std::uint32_t> numbers(count);
+    std::iota(numbers.begin(), numbers.end(), 1u);
+    return numbers;
+  }
+
   PtyPair cable;
   std::shared_ptr<Secs1Front> host;
   std::shared_ptr<Secs1Front> equipment;
   std::shared_ptr<TableHandler> hostHandler = std::make_shared<TableHandler>();
   std::shared_ptr<TableHandler> equipmentHandler = std::make_shared<TableHandler>();
+
+ private:
+  std::mutex eventsMutex_;
+  std::vector<std::uint32_t> events_;
 };
 
 TEST_F(Secs1SessionTest, AReplyEndsTheTransactionWithItsBody) {
@@ -280,16 +306,7 @@ TEST_F(Secs1SessionTest, APulledCableEndsTheOpenTransactionAndTheSession) {
 
 TEST_F(Secs1SessionTest, EveryEventArrivesOnceAndInOrderAndIsAcknowledged) {
   constexpr std::uint32_t kEvents = 150;
-  std::mutex mutex;
-  std::vector<std::uint32_t> received;
-  hostHandler->table.on(6, 11, [&](const SecsMsgPtr& m) {
-    {
-      const std::lock_guard lock(mutex);
-      received.push_back(static_cast<std::uint32_t>(member(m, 0)->getLongValue()));
-    }
-    m->getSession()->send(replyTo(m, std::make_shared<SecsFormat10>(std::uint8_t{0})));
-    return true;
-  });
+  acknowledgeEventsOnTheHost();
   hostHandler->table.on(6, 5, [](const SecsMsgPtr& m) {
     m->getSession()->send(replyTo(m, std::make_shared<SecsFormat10>(std::uint8_t{0})));
     return true;
@@ -303,24 +320,12 @@ TEST_F(Secs1SessionTest, EveryEventArrivesOnceAndInOrderAndIsAcknowledged) {
     acknowledged += reply && reply->getDataFormats()->getLongValue() == 0 ? 1 : 0;
   }
   EXPECT_EQ(acknowledged, kEvents);
-  std::vector<std::uint32_t> expected(kEvents);
-  for (std::uint32_t i = 0; i < kEvents; ++i) expected[i] = i + 1;
-  const std::lock_guard lock(mutex);
-  EXPECT_EQ(received, expected);
+  EXPECT_EQ(eventsReceived(), numbersUpTo(kEvents));
 }
 
 TEST_F(Secs1SessionTest, NoEventIsLostOrDoubledWhenTheHostsLineIsReopenedMidStream) {
   constexpr std::uint32_t kEvents = 60;
-  std::mutex mutex;
-  std::vector<std::uint32_t> received;
-  hostHandler->table.on(6, 11, [&](const SecsMsgPtr& m) {
-    {
-      const std::lock_guard lock(mutex);
-      received.push_back(static_cast<std::uint32_t>(member(m, 0)->getLongValue()));
-    }
-    m->getSession()->send(replyTo(m, std::make_shared<SecsFormat10>(std::uint8_t{0})));
-    return true;
-  });
+  acknowledgeEventsOnTheHost();
   open();
   const auto session = equipment->getSessionManager();
   std::uint32_t acknowledged = 0;
@@ -344,10 +349,7 @@ TEST_F(Secs1SessionTest, NoEventIsLostOrDoubledWhenTheHostsLineIsReopenedMidStre
   }
   EXPECT_EQ(failedSends, 1);
   EXPECT_EQ(acknowledged, kEvents);
-  std::vector<std::uint32_t> expected(kEvents);
-  for (std::uint32_t i = 0; i < kEvents; ++i) expected[i] = i + 1;
-  const std::lock_guard lock(mutex);
-  EXPECT_EQ(received, expected) << "the reopened line's new session has the host's handler";
+  EXPECT_EQ(eventsReceived(), numbersUpTo(kEvents)) << "the reopened line's new session has the host's handler";
 }
 
 }  // namespace
