@@ -85,8 +85,7 @@ std::string TopicBroker::storedTopic(std::string_view topic) {
 }
 
 ValueObjectPtr TopicBroker::put(std::string_view topic, ValueObjectPtr value) {
-  if (!value) throw std::invalid_argument("TopicBroker::put needs a value object");
-  return putStored(storedTopic(topic), std::move(value));
+  return putStoredTopic(storedTopic(topic), std::move(value));
 }
 
 ValueObjectPtr TopicBroker::putStoredTopic(const std::string& storedTopic, ValueObjectPtr value) {
